@@ -1,0 +1,42 @@
+# The installer itself and everything that only builds for Windows.
+enable_language(RC ASM)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(ASSETS ${CMAKE_SOURCE_DIR}/assets)
+set(LAYOUT_BLOB ${CMAKE_BINARY_DIR}/layout.bin)
+set(LAYOUT_PICTURES background banner install_normal install_over close_normal close_over
+    minimise_normal minimise_over finish_normal finish_over)
+list(TRANSFORM LAYOUT_PICTURES PREPEND ${ASSETS}/)
+list(TRANSFORM LAYOUT_PICTURES APPEND .bmp)
+add_custom_command(OUTPUT ${LAYOUT_BLOB}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/pack_layout.py ${ASSETS}/layout.txt ${LAYOUT_BLOB}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/pack_layout.py ${ASSETS}/layout.txt ${LAYOUT_PICTURES}
+    COMMENT "Packing the layout description")
+set_source_files_properties(shell/layout_blob.S PROPERTIES
+    OBJECT_DEPENDS ${LAYOUT_BLOB} COMPILE_OPTIONS "-Wa,-I,${CMAKE_BINARY_DIR}")
+
+# The runtime and the program's logic; the exe adds only its entry point,
+# so tests link the same code.
+add_library(velkorin STATIC
+    shell/runtime.cpp
+    shell/program_window.cpp
+    shell/picture.cpp
+    shell/picbox.cpp
+    shell/picbtn.cpp
+    shell/translabel.cpp
+    shell/window_ops.cpp
+    shell/handlers.cpp
+    shell/layout_blob.S
+)
+target_link_libraries(velkorin PUBLIC shell_pure ole32 uuid shell32 gdi32 user32)
+target_compile_options(velkorin PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TEXT_FLAGS} ${LEAN_FLAGS} ${WARN_FLAGS} ${REPRO_FLAGS}>)
+target_compile_definitions(velkorin PUBLIC WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601 WINVER=0x0601)
+
+add_executable(VelkorinSetup WIN32 shell/main.cpp shell/resources.rc)
+target_link_libraries(VelkorinSetup PRIVATE velkorin)
+target_compile_options(VelkorinSetup PRIVATE ${TEXT_FLAGS} ${LEAN_FLAGS} ${WARN_FLAGS} ${REPRO_FLAGS})
+set_source_files_properties(shell/resources.rc PROPERTIES
+    OBJECT_DEPENDS "${ASSETS}/icon.ico;${CMAKE_SOURCE_DIR}/shell/installer.manifest")
+target_link_options(VelkorinSetup PRIVATE -static -s -Wl,--gc-sections -Wl,--no-insert-timestamp
+    -Wl,--nxcompat -Wl,--dynamicbase)
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${ASSETS} -I${CMAKE_SOURCE_DIR}/shell")

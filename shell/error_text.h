@@ -1,0 +1,8 @@
+// The text of the runtime error box.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+// Writes the box text for a message and a code (0: no code) into out, cut to
+// fit and always NUL-terminated; returns the length the whole text needs.
+size_t BuildErrorText(char* out, size_t capacity, const char* message, int32_t code);

@@ -1,0 +1,22 @@
+// Event handlers of the program, bound by name from the layout description.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+typedef void (*ClickHandler)();
+
+// A press handler may answer a logical value: false consumes the press.
+enum PressResult { PressNoValue, PressFalse, PressTrue };
+typedef PressResult (*PressHandler)(int32_t x, int32_t y, int32_t keys);
+
+enum { KeyCtrl = 1, KeyShift = 2, KeyAlt = 4 };
+
+struct ProgramHandler {
+    const char* name;
+    int32_t event;
+    ClickHandler click;  // set for the click event
+    PressHandler press;  // set for the left-button-pressed event
+};
+
+extern const ProgramHandler ProgramHandlers[];
+extern const size_t ProgramHandlerCount;

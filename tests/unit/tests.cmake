@@ -1,0 +1,33 @@
+# Unit tests: GoogleTest, built with the same toolchain as the program; the
+# cross build runs them under Wine through the emulator of the toolchain.
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads ${WIN32} CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# Test programs are built by the all_tests target, not by a plain build.
+add_custom_target(all_tests)
+
+# Tests of the logic without Win32 calls: these also build natively.
+add_executable(pure_tests EXCLUDE_FROM_ALL
+    tests/unit/bmp_test.cpp
+    tests/unit/error_text_test.cpp
+    tests/unit/layout_test.cpp
+    tests/unit/program_path_test.cpp
+)
+target_link_libraries(pure_tests PRIVATE shell_pure GTest::gtest_main)
+target_compile_options(pure_tests PRIVATE ${TEXT_FLAGS})
+target_compile_definitions(pure_tests PRIVATE SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_test(NAME pure_tests COMMAND pure_tests)
+add_dependencies(all_tests pure_tests)
+
+if(WIN32)
+    set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/wine-run.sh ${WINE_PREFIX})
+    set_target_properties(pure_tests PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
+    # One throwaway prefix per test run, made before the first Wine test.
+    add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/make-prefix.sh ${WINE_PREFIX})
+    set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
+    set_tests_properties(pure_tests PROPERTIES FIXTURES_REQUIRED wine)
+endif()

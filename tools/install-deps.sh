@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs the Debian packages the build and the tests need, only when one is missing.
+set -e
+pkgs="cmake make g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool x11-utils imagemagick
+liblnk-utils python3-pefile python3-pil fonts-wqy-zenhei mono-mcs locales googletest"
+missing=""
+for p in $pkgs; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    [ "$(id -u)" = 0 ] && sudo="" || sudo=sudo
+    dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
+# Wine needs an ANSI code page of 936, which comes with a zh_CN.UTF-8 locale.
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+    [ "$(id -u)" = 0 ] && sudo="" || sudo=sudo
+    grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'zh_CN.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >/dev/null
+fi
