@@ -69,9 +69,9 @@ VERSION_GREY = (176, 186, 200)
 BADGE_RED = (214, 44, 38)
 SLOGAN_GREY = (160, 170, 186)
 SLOGAN_RED = (236, 64, 52)
-FACE_TOP = (46, 98, 178)
-FACE_BOTTOM = (22, 56, 124)
-FACE_EDGE = (78, 130, 204)
+FACE_TOP = (40, 88, 166)
+FACE_BOTTOM = (18, 48, 112)
+FACE_EDGE = (70, 120, 194)
 CAPTION_GREY = (214, 220, 230)
 CAPTION_WHITE = (255, 255, 255)
 GLYPH_GREY = (168, 178, 194)
@@ -85,10 +85,10 @@ BANNER_BOTTOM = (16, 28, 56)
 BANNER_TEXT = (242, 245, 250)
 
 # Install face: centred in the part of 图形按钮1 that 图形按钮4 covers
-# (columns 118..396, rows 219..335), so its glow fits inside both buttons.
-FACE = (146, 238, 368, 318)     # left, top, right, bottom (inclusive-exclusive)
+# (columns 118..396, rows 219..335); its glow (about 10 px) and shadow stay
+# inside both buttons, so the lit pictures are never clipped.
+FACE = (146, 238, 368, 318)     # left, top, right (exclusive), bottom (exclusive)
 FACE_RADIUS = 12
-GLOW_REACH = 9                  # the glow stays within FACE +- this
 
 # 4x4 Bayer matrix for ordered dithering of the gradients.
 BAYER = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
@@ -156,7 +156,7 @@ def paint(img, colour_or_image, mask):
 
 
 def text_runs(img, origin, runs, size, stroke=0):
-    """Draws consecutive (text, colour) runs on one baseline-free line.
+    """Draws consecutive (text, colour) runs on one line.
 
     origin is the whole-pixel top-left of the text's layout box; each run
     starts at the rounded end of the previous one, so glyphs keep whole-pixel
@@ -236,7 +236,8 @@ def draw_logo(img):
     def vee(d, s):
         p = [(-24, -20), (-12.5, -20), (-0.5, 10), (13.5, -26), (26, -26),
              (4.5, 23), (-5.5, 23)]
-        d.polygon([((cx + x) * s, (cy + y) * s) for x, y in p], fill=255)
+        k = 0.9
+        d.polygon([((cx + k * x) * s, (cy + 1 + k * y) * s) for x, y in p], fill=255)
     m = mask_4x(vee)
     grad = solid((0, 0, 0))
     top, bottom = int(cy - 27), int(cy + 24)
@@ -261,7 +262,7 @@ def draw_name(img):
     text_runs(img, (name_end + 12, y), [("v7.5", VERSION_GREY)], NAME_SIZE, stroke=0)
 
     # the edition badge above the right end of the name
-    bw, bh = 42, 17
+    bw, bh = 46, 18
     name_ink = ink_box("Velkorin", NAME_SIZE, 1)
     bx1 = x + name_ink[2] + 2
     bx0 = bx1 - bw
@@ -272,10 +273,10 @@ def draw_name(img):
     hi = mask_4x(lambda d, s: d.rounded_rectangle([bx0 * s, by0 * s, bx1 * s - 1, (by0 + bh // 2) * s], radius=4 * s, fill=255))
     paint(img, (240, 92, 80), scale_mask(hi, 0.35))
     label = "专业版"
-    lb = ink_box(label, 12)
+    lb = ink_box(label, 13)
     lx = bx0 + (bw - (lb[2] - lb[0])) // 2 - lb[0]
     ly = by0 + (bh - (lb[3] - lb[1])) // 2 - lb[1]
-    text_runs(img, (lx, ly), [(label, (255, 255, 255))], 12)
+    text_runs(img, (lx, ly), [(label, (255, 255, 255))], 13)
 
 
 SLOGAN_SIZE = 21
@@ -292,8 +293,8 @@ NOTE_SIZE = 13
 
 
 def draw_note(img):
-    # ink of the 13-px CJK glyphs spans rows 1..14 of the layout box
-    text_runs(img, (148, 348), [("如果无法运行，请您安装", NOTE_WHITE),
+    # the ink of the 13-px glyphs spans rows 2..14 of the layout box: rows 349..361
+    text_runs(img, (148, 347), [("如果无法运行，请您安装", NOTE_WHITE),
                                 ("Microsoft .NET Framework4.0", NOTE_RED)], NOTE_SIZE)
 
 
@@ -450,30 +451,35 @@ def write(path, data):
 
 
 def contact_sheet(pictures):
-    """pictures: list of (file name, image).  Small ones are shown enlarged."""
-    pad, label_h = 16, 22
+    """pictures: list of (file name, image); the small ones are shown 4x."""
+    pad, gap = 16, 4
     title_font, label_font = font(18), font(13)
     cells = []
     for name, im in pictures:
-        zoom = 3 if im.size[0] < 100 else 1
+        zoom = 4 if im.size[0] < 100 else 1
         shown = im.resize((im.size[0] * zoom, im.size[1] * zoom), Image.NEAREST) if zoom > 1 else im
-        text = "%s  %d × %d%s" % (name, im.size[0], im.size[1], "  (shown 3×)" if zoom > 1 else "")
-        cells.append((text, shown))
+        lines = [name, "%d × %d%s" % (im.size[0], im.size[1], ", shown 4×" if zoom > 1 else "")]
+        text_w = max(int(label_font.getlength(t)) for t in lines)
+        cells.append((lines, shown, max(shown.size[0], text_w)))
     rows = [cells[0:2], cells[2:6], cells[6:10]]
-    sheet_w = max(sum(c[1].size[0] for c in row) + pad * (len(row) + 1) for row in rows)
+    label_h = 2 * 17 + gap
+    sheet_w = max(sum(c[2] for c in row) + pad * (len(row) + 1) for row in rows)
     heights = [max(c[1].size[1] for c in row) + label_h + pad for row in rows]
-    top = 44
-    sheet = Image.new("RGB", (sheet_w, top + sum(heights) + pad), (232, 235, 240))
+    top = 48
+    sheet = Image.new("RGB", (sheet_w, top + sum(heights)), (232, 235, 240))
     d = ImageDraw.Draw(sheet)
-    d.text((pad, 12), "Velkorin 7.5 installer artwork (tools/draw_artwork.py)", font=title_font, fill=(30, 36, 48))
+    d.text((pad, 14), "Velkorin 7.5 installer: the ten embedded pictures (tools/draw_artwork.py)",
+           font=title_font, fill=(30, 36, 48))
     y = top
     for row, rh in zip(rows, heights):
         x = pad
-        for text, shown in row:
-            d.text((x, y), text, font=label_font, fill=(40, 46, 60))
-            d.rectangle([x - 1, y + label_h - 1, x + shown.size[0], y + label_h + shown.size[1]], outline=(150, 156, 170))
+        for lines, shown, cell_w in row:
+            d.text((x, y), lines[0], font=label_font, fill=(20, 26, 40))
+            d.text((x, y + 17), lines[1], font=label_font, fill=(90, 98, 114))
+            d.rectangle([x - 1, y + label_h - 1, x + shown.size[0], y + label_h + shown.size[1]],
+                        outline=(150, 156, 170))
             sheet.paste(shown, (x, y + label_h))
-            x += shown.size[0] + pad
+            x += cell_w + pad
         y += rh
     return sheet
 
