@@ -47,24 +47,31 @@ GRADIENT_STEPS = 32  # shades of the gradient; keeps the 8-bpp palette small
 
 # Hand-aligned pixel art for the small sizes.  All numbers are pixel indices,
 # inclusive.  'box' is the square's outer edge, 'stroke' its line width,
-# 'gap' the columns cut out of its top edge, 'bar' the bar's columns and rows,
-# 'cut' the pixels cleared at each outer corner (offsets from the corner) and
-# 'fill' the pixels added at each inner corner, both mirrored to all four.
+# 'gap' the columns cut out of its top edge and 'bar' the bar's columns and
+# rows.  'radius' is the outer corner radius in pixels (about 0.17 of the side,
+# as at the large sizes): a pixel of the outline is kept when its centre lies
+# inside that rounded corner, so the corners are whole pixels too.
 PIXEL_ART = {
     16: dict(box=(1, 1, 14, 14), stroke=2, gap=(5, 10), bar=(7, 8, 0, 8),
-             cut=[(0, 0)], fill=[]),
+             radius=2.75),
     24: dict(box=(1, 2, 21, 22), stroke=3, gap=(7, 15), bar=(10, 12, 1, 12),
-             cut=[(0, 0), (1, 0), (0, 1)], fill=[(0, 0)]),
+             radius=4.1),
     32: dict(box=(2, 2, 29, 29), stroke=4, gap=(10, 21), bar=(14, 17, 1, 16),
-             cut=[(0, 0), (1, 0), (0, 1), (2, 0), (0, 2)], fill=[(0, 0)]),
+             radius=5.5),
 }
 
-# Continuous geometry for the large sizes, in units of 1/256 of the side.
-# Square outer edge, line width, outer corner radius, clearance between the
-# bar and the ends of the top edge, bar top and bottom.  Bar and top-edge ends
-# have round caps.
-LARGE = dict(left=20, top=28, right=236, bottom=244, stroke=30, radius=44,
-             clearance=26, bar_top=8, bar_bottom=140)
+# Continuous geometry for the large sizes, in pixels of that size: the
+# square's outer edge, line width, outer corner radius, the clearance between
+# the bar and the ends of the top edge, and the bar's top and bottom.  The bar
+# and the two ends of the top edge have round caps.  Every straight edge lies
+# on a whole pixel (the bar is centred on the middle of the side and its width
+# is even), so only the curves are anti-aliased.
+LARGE = {
+    256: dict(left=20, top=28, right=236, bottom=244, stroke=30, radius=44,
+              clearance=26, bar_top=8, bar_bottom=140),
+    48: dict(left=4, top=5, right=44, bottom=45, stroke=6, radius=8,
+             clearance=5, bar_top=1, bar_bottom=26),
+}
 SUPERSAMPLE = 16
 
 
@@ -82,16 +89,16 @@ def pixel_art_mask(size):
     for y in range(y0, y0 + s):
         for x in range(g0, g1 + 1):
             on[y][x] = False
-    # corners: mirror the offsets to all four corners of the outer / inner box
-    ix0, iy0, ix1, iy1 = x0 + s, y0 + s, x1 - s, y1 - s
-    for dx, dy in p['cut']:
-        for x, y in ((x0 + dx, y0 + dy), (x1 - dx, y0 + dy),
-                     (x0 + dx, y1 - dy), (x1 - dx, y1 - dy)):
-            on[y][x] = False
-    for dx, dy in p['fill']:
-        for x, y in ((ix0 + dx, iy0 + dy), (ix1 - dx, iy0 + dy),
-                     (ix0 + dx, iy1 - dy), (ix1 - dx, iy1 - dy)):
-            on[y][x] = True
+    # round the outer corners: clear the pixels whose centres lie outside
+    # the corner circle
+    r = p['radius']
+    for y in range(y0, y1 + 1):
+        for x in range(x0, x1 + 1):
+            # distance of the pixel centre from the nearest corner's circle centre
+            dx = max(x0 + r - (x + 0.5), (x + 0.5) - (x1 + 1 - r), 0)
+            dy = max(y0 + r - (y + 0.5), (y + 0.5) - (y1 + 1 - r), 0)
+            if dx * dx + dy * dy > r * r:
+                on[y][x] = False
     bx0, bx1, by0, by1 = p['bar']
     for y in range(by0, by1 + 1):
         for x in range(bx0, bx1 + 1):
@@ -103,8 +110,7 @@ def pixel_art_mask(size):
 
 def large_mask(size):
     """Anti-aliased coverage of the symbol, drawn SUPERSAMPLE times larger."""
-    k = size * SUPERSAMPLE / 256.0
-    g = {name: value * k for name, value in LARGE.items()}
+    g = {name: value * SUPERSAMPLE for name, value in LARGE[size].items()}
     big = size * SUPERSAMPLE
     img = Image.new('L', (big, big), 0)
     d = ImageDraw.Draw(img)
@@ -272,14 +278,18 @@ def load_font(px):
 
 
 def decode_entries(ico_path):
-    """Decodes every image of the written file independently with PIL."""
+    """Decodes every image of the written file independently with PIL, in the
+    file's directory order (PIL keeps its own, sorted, list of entries)."""
     from PIL import IcoImagePlugin
     with open(ico_path, 'rb') as f:
+        raw = f.read()
+        f.seek(0)
         ico = IcoImagePlugin.IcoFile(f)
-        frames = []
-        for i, header in enumerate(ico.entry):
-            frames.append(ico.frame(i).convert('RGBA'))
-        return frames
+        count = struct.unpack_from('<H', raw, 4)[0]
+        offsets = [struct.unpack_from('<I', raw, 6 + 16 * i + 12)[0]
+                   for i in range(count)]
+        by_offset = {e['offset']: i for i, e in enumerate(ico.entry)}
+        return [ico.frame(by_offset[o]).convert('RGBA') for o in offsets]
 
 
 def checker(w, h, cell=8):
@@ -294,22 +304,18 @@ def checker(w, h, cell=8):
 
 def draw_preview(ico_path, out_path):
     frames = decode_entries(ico_path)
-    title_font, label_font = load_font(22), load_font(14)
-    backgrounds = [('light', (255, 255, 255)), ('dark', (32, 32, 36)), ('checker', None)]
-    pad, cell = 16, 256 + 16
-    label_h = 40
-    width = pad + len(ENTRIES) * 0 + 5 * (cell + pad)
-    # row layout: 8-bpp entries in the first block, 32-bpp in the second;
-    # each entry shown at 1:1 and, below 256, magnified to 256 px (nearest)
-    cols = 5
-    rows_per_bg = 2
-    block_h = rows_per_bg * (cell + label_h) + pad
-    height = 56 + len(backgrounds) * (block_h + 30)
+    title_font, label_font = load_font(20), load_font(14)
+    backgrounds = [('light', (255, 255, 255)), ('dark', (32, 32, 36)),
+                   ('checker (transparent)', None)]
+    pad, cell, strip = 16, 256 + 16, 60
+    width = pad + 5 * (cell + pad)
+    block_h = 2 * (cell + strip)
+    height = 56 + len(backgrounds) * (24 + block_h + 8)
     sheet = Image.new('RGB', (width, height), (240, 240, 240))
     d = ImageDraw.Draw(sheet)
-    d.text((pad, 14), 'assets/icon.ico: nine images, each decoded from the file '
-           '(magnified ones nearest-neighbour; the small 1:1 copy in the corner)',
-           fill=(0, 0, 0), font=title_font)
+    d.text((pad, 16), 'assets/icon.ico: its nine images, each decoded from the '
+           'file; small sizes magnified by a whole factor, with a 1:1 copy '
+           'beside the label', fill=(0, 0, 0), font=title_font)
     y = 56
     for bg_name, bg in backgrounds:
         d.text((pad, y), 'background: ' + bg_name, fill=(0, 0, 0), font=label_font)
@@ -317,17 +323,25 @@ def draw_preview(ico_path, out_path):
         for n, ((size, bpp, png), frame) in enumerate(zip(ENTRIES, frames)):
             row, col = (0, n) if n < 4 else (1, n - 4)
             x0 = pad + col * (cell + pad)
-            y0 = y + row * (cell + label_h)
-            tile = checker(cell, cell) if bg is None else Image.new('RGB', (cell, cell), bg)
-            big = frame.resize((256, 256), Image.NEAREST) if size < 256 else frame
-            tile.paste(big, (8, 8), big)
-            if size < 256:  # the 1:1 copy, framed, in the top-left corner
-                tile.paste(frame, (10, 10), frame)
-            sheet.paste(tile, (x0, y0))
-            kind = 'PNG' if png else 'BMP'
-            label = '%d x %d, %d bpp (%s)' % (size, size, bpp, kind)
+            y0 = y + row * (cell + strip)
+
+            def tile(w, h):
+                return checker(w, h) if bg is None else Image.new('RGB', (w, h), bg)
+
+            big_tile = tile(cell, cell)
+            scale = 256 // size
+            big = frame.resize((size * scale, size * scale), Image.NEAREST)
+            at = (cell - big.width) // 2
+            big_tile.paste(big, (at, at), big)
+            sheet.paste(big_tile, (x0, y0))
+            label = '%d x %d, %d bpp, %s' % (size, size, bpp, 'PNG' if png else 'BMP')
+            if scale > 1:
+                label += ', x%d' % scale
+                small = tile(size + 4, size + 4)
+                small.paste(frame, (2, 2), frame)
+                sheet.paste(small, (x0 + cell - size - 4, y0 + cell + 4))
             d.text((x0, y0 + cell + 6), label, fill=(0, 0, 0), font=label_font)
-        y += block_h + 6
+        y += block_h + 8
     sheet.save(out_path, format='PNG', compress_level=9)
 
 
