@@ -1,17 +1,6 @@
 # The installer itself and everything that only builds for Windows.
 enable_language(RC ASM)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-set(ASSETS ${CMAKE_SOURCE_DIR}/assets)
-set(LAYOUT_BLOB ${CMAKE_BINARY_DIR}/layout.bin)
-set(LAYOUT_PICTURES background banner install_normal install_over close_normal close_over
-    minimise_normal minimise_over finish_normal finish_over)
-list(TRANSFORM LAYOUT_PICTURES PREPEND ${ASSETS}/)
-list(TRANSFORM LAYOUT_PICTURES APPEND .bmp)
-add_custom_command(OUTPUT ${LAYOUT_BLOB}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/pack_layout.py ${ASSETS}/layout.txt ${LAYOUT_BLOB}
-    DEPENDS ${CMAKE_SOURCE_DIR}/tools/pack_layout.py ${ASSETS}/layout.txt ${LAYOUT_PICTURES}
-    COMMENT "Packing the layout description")
 set_source_files_properties(shell/layout_blob.S PROPERTIES
     OBJECT_DEPENDS ${LAYOUT_BLOB} COMPILE_OPTIONS "-Wa,-I,${CMAKE_BINARY_DIR}")
 
@@ -20,6 +9,7 @@ set_source_files_properties(shell/layout_blob.S PROPERTIES
 add_library(velkorin STATIC
     shell/runtime.cpp
     shell/program_window.cpp
+    shell/control_window.cpp
     shell/picture.cpp
     shell/picbox.cpp
     shell/picbtn.cpp
@@ -27,10 +17,14 @@ add_library(velkorin STATIC
     shell/window_ops.cpp
     shell/handlers.cpp
     shell/layout_blob.S
+    install/procedure.cpp
 )
 target_link_libraries(velkorin PUBLIC shell_pure ole32 uuid shell32 gdi32 user32)
 target_compile_options(velkorin PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TEXT_FLAGS} ${LEAN_FLAGS} ${WARN_FLAGS} ${REPRO_FLAGS}>)
 target_compile_definitions(velkorin PUBLIC WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601 WINVER=0x0601)
+# The distributor's web host; the note at the bottom of the window opens a page there.
+set(DOWNLOAD_PAGE_HOST "www.velkorin.example" CACHE STRING "Host of the .NET Framework download page")
+set_source_files_properties(shell/handlers.cpp PROPERTIES COMPILE_DEFINITIONS "DOWNLOAD_PAGE_HOST=\"${DOWNLOAD_PAGE_HOST}\"")
 
 add_executable(VelkorinSetup WIN32 shell/main.cpp shell/resources.rc)
 target_link_libraries(VelkorinSetup PRIVATE velkorin)

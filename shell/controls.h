@@ -6,12 +6,32 @@
 #include "shell/events.h"
 #include "shell/layout.h"
 
+struct PicBoxState {
+    HBITMAP picture;
+};
+
+struct PicBtnState {
+    HBITMAP pictures[PictureCount];  // decoded once; nullptr when absent
+    int visualState;                 // 0 normal, 1 mouse over, 2 pressed
+    bool down;
+    bool enabled;
+};
+
+struct TransLabelState {
+    HFONT font;  // nullptr: the default GUI font
+};
+
 struct Control {
     const LayoutEntry* entry;
     HWND window;
     bool visible;
     ClickHandler onClick;
     PressHandler onPress;
+    union {
+        PicBoxState picBox;
+        PicBtnState picBtn;
+        TransLabelState label;
+    };
 };
 
 // Each kind creates its control's window hidden, with sibling clipping, at
@@ -21,10 +41,21 @@ HWND CreatePicBox(Control* control, HWND parent);
 HWND CreatePicBtn(Control* control, HWND parent);
 HWND CreateTransLabel(Control* control, HWND parent);
 
+// The window of a control of some kind: class registered on first use,
+// created hidden at the control's rectangle with its full identifier as the
+// child window identifier.
+HWND CreateControlWindow(Control* control, HWND parent, const char* className, WNDPROC procedure,
+                         DWORD extendedStyle, const char* text);
+// The control of a kind window; it is stored on WM_NCCREATE, before which
+// a child window receives nothing.
+Control* ControlOf(HWND window, UINT message, LPARAM lParam);
+
 // Draws a picture file unscaled with its top-left corner at (x, y); the
 // bitmap is made once by DecodePicture and kept.
 HBITMAP DecodePicture(Bytes file);
 void DrawPicture(HDC dc, HBITMAP picture, int x, int y);
+// Fills with a 0x00BBGGRR colour, or the button face when none is set.
+void FillWithColour(HDC dc, const RECT* area, uint32_t colour);
 
 // Raises a picture button's click event; safe when nothing is bound.
 void RaiseClick(Control* control);

@@ -17,11 +17,11 @@ void Put(Out* out, const char* text) {
     }
 }
 
-void PutDecimal(Out* out, int32_t value) {
-    char digits[12];
+void PutDecimal(Out* out, int64_t value) {
+    char digits[24];
     char* p = digits + sizeof digits;
     *--p = 0;
-    uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
+    uint64_t magnitude = value < 0 ? 0u - (uint64_t)value : (uint64_t)value;
     do *--p = (char)('0' + magnitude % 10); while (magnitude /= 10);
     if (value < 0) *--p = '-';
     Put(out, p);
@@ -44,4 +44,12 @@ size_t BuildErrorText(char* buffer, size_t capacity, const char* message, int32_
     }
     if (capacity) *out.at = 0;
     return out.length;
+}
+
+void BuildAllocationMessage(char* buffer, size_t capacity, uint32_t size) {
+    Out out = {buffer, capacity ? capacity - 1 : 0, 0};
+    Put(&out, "分配 ");
+    PutDecimal(&out, size);
+    Put(&out, " 字节内存失败!");
+    if (capacity) *out.at = 0;
 }

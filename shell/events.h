@@ -3,6 +3,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "shell/layout.h"
+
 typedef void (*ClickHandler)();
 
 // A press handler may answer a logical value: false consumes the press.
@@ -20,3 +22,6 @@ struct ProgramHandler {
 
 extern const ProgramHandler ProgramHandlers[];
 extern const size_t ProgramHandlerCount;
+
+// The handler of that name for that event, or nullptr.
+const ProgramHandler* FindProgramHandler(Bytes name, int32_t event);

@@ -36,6 +36,17 @@ Bytes ReadBytes(Reader* r) {
     return bytes;
 }
 
+// A text is stored with its NUL, so the platform can take it in place.
+Bytes ReadText(Reader* r) {
+    Bytes text = ReadBytes(r);
+    if (text.size == 0 || text.data[text.size - 1] != 0) {
+        r->ok = false;
+        return Bytes{nullptr, 0};
+    }
+    text.size--;
+    return text;
+}
+
 bool AtEnd(const Reader* r) { return r->ok && r->at == r->end; }
 
 // Kind settings are fields in a fixed order; a record may stop after any
@@ -44,13 +55,13 @@ uint32_t Clamp(uint32_t value, uint32_t highest) { return value > highest ? high
 
 bool ReadWindowSettings(Reader* r, WindowSettings* s) {
     s->state = 1;
-    s->title = Bytes{nullptr, 0};
+    s->title = Bytes{(const uint8_t*)"", 0};
     s->backColour = NoColour;
     s->picture = Bytes{nullptr, 0};
     s->dragByClient = 0;
     s->closeOnEscape = 0;
     if (!AtEnd(r)) s->state = (int32_t)Clamp(ReadU32(r), 3);
-    if (!AtEnd(r)) s->title = ReadBytes(r);
+    if (!AtEnd(r)) s->title = ReadText(r);
     if (!AtEnd(r)) s->backColour = ReadU32(r);
     if (!AtEnd(r)) s->picture = ReadBytes(r);
     if (!AtEnd(r)) s->dragByClient = ReadU32(r);
@@ -96,7 +107,7 @@ bool ReadTransLabelSettings(Reader* r, TransLabelSettings* s) {
     if (!AtEnd(r)) s->verticalAlign = Clamp(ReadU32(r), 2);
     if (!AtEnd(r)) s->multiLine = ReadU32(r) == 1;
     if (!AtEnd(r)) s->font = ReadBytes(r);
-    if (!AtEnd(r)) s->text = ReadBytes(r);
+    if (!AtEnd(r)) s->text = ReadText(r);
     return AtEnd(r);
 }
 
@@ -118,7 +129,7 @@ bool ReadEntry(Reader* r, LayoutEntry* e) {
     uint32_t kind = ReadU32(r);
     if (kind > KindTransLabel) return false;
     e->kind = (ControlKind)kind;
-    e->name = ReadBytes(r);
+    e->name = ReadText(r);
     e->rect.left = ReadI32(r);
     e->rect.top = ReadI32(r);
     e->rect.width = ReadI32(r);
@@ -130,13 +141,13 @@ bool ReadEntry(Reader* r, LayoutEntry* e) {
     e->tabStop = flags & FlagTabStop;
     e->tabOrder = ReadI32(r);
     e->pointer = ReadI32(r);
-    e->tag = ReadBytes(r);
+    e->tag = ReadText(r);
     e->parent = ReadU32(r);
     e->bindingCount = ReadU32(r);
     if (e->bindingCount > MaxBindings) return false;
     for (uint32_t i = 0; i < e->bindingCount; i++) {
         e->bindings[i].event = ReadI32(r);
-        e->bindings[i].handler = ReadBytes(r);
+        e->bindings[i].handler = ReadText(r);
     }
     Bytes settings = ReadBytes(r);
     if (!r->ok || e->rect.width < 0 || e->rect.height < 0) return false;

@@ -4,7 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// A byte string inside the blob; texts are GBK and not NUL-terminated here.
+// A byte string inside the blob. Texts (names, titles, tags, label text,
+// handler names) are GBK and have a NUL at data[size].
 struct Bytes {
     const uint8_t* data;
     uint32_t size;

@@ -5,6 +5,12 @@ set(gtest_disable_pthreads ${WIN32} CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+if(WIN32)
+    # MinGW's win32 thread model has no std::mutex, which GoogleTest's
+    # Notification needs; this one uses an event instead.
+    target_compile_definitions(gtest PUBLIC GTEST_HAS_NOTIFICATION_=1)
+    target_compile_options(gtest PUBLIC -include ${CMAKE_SOURCE_DIR}/tests/unit/gtest_notification.h)
+endif()
 
 # Test programs are built by the all_tests target, not by a plain build.
 add_custom_target(all_tests)
@@ -18,7 +24,8 @@ add_executable(pure_tests EXCLUDE_FROM_ALL
 )
 target_link_libraries(pure_tests PRIVATE shell_pure GTest::gtest_main)
 target_compile_options(pure_tests PRIVATE ${TEXT_FLAGS})
-target_compile_definitions(pure_tests PRIVATE SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_compile_definitions(pure_tests PRIVATE LAYOUT_BLOB="${LAYOUT_BLOB}")
+add_dependencies(pure_tests layout_blob)
 add_test(NAME pure_tests COMMAND pure_tests)
 add_dependencies(all_tests pure_tests)
 
@@ -30,4 +37,5 @@ if(WIN32)
     add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/make-prefix.sh ${WINE_PREFIX})
     set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
     set_tests_properties(pure_tests PROPERTIES FIXTURES_REQUIRED wine)
+    include(tests/e2e/e2e.cmake)
 endif()

@@ -1,0 +1,35 @@
+#include "shell/controls.h"
+
+namespace {
+
+LRESULT CALLBACK PicBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Control* c = ControlOf(hwnd, message, lParam);
+    switch (message) {
+    case WM_CREATE:
+        c->picBox.picture = DecodePicture(c->entry->picBox.picture);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        FillWithColour(dc, &client, c->entry->picBox.backColour);
+        DrawPicture(dc, c->picBox.picture, 0, 0);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_NCDESTROY:
+        if (c->picBox.picture) DeleteObject(c->picBox.picture);
+        c->picBox.picture = nullptr;
+        break;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+HWND CreatePicBox(Control* c, HWND parent) {
+    return CreateControlWindow(c, parent, PicBoxClassName, PicBoxProc, 0, "");
+}

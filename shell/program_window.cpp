@@ -1,0 +1,207 @@
+#include "shell/program_window.h"
+
+namespace {
+
+ProgramWindow liveWindows[MaxWindows];
+
+bool IsWindowId(uint32_t controlId) { return (controlId >> 28) == 0; }
+
+const WindowSettings& SettingsOf(const ProgramWindow* w) { return w->layout->entries[0].window; }
+
+void PaintWindow(ProgramWindow* w) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w->window, &ps);
+    if (!w->backgroundDecoded) {
+        w->background = DecodePicture(SettingsOf(w).picture);
+        w->backgroundDecoded = true;
+    }
+    BITMAP size;
+    if (w->background && GetObjectA(w->background, sizeof size, &size)) {
+        // Tiles from the one holding the paint area's top-left corner on.
+        for (int y = ps.rcPaint.top / size.bmHeight * size.bmHeight; y < ps.rcPaint.bottom; y += size.bmHeight)
+            for (int x = ps.rcPaint.left / size.bmWidth * size.bmWidth; x < ps.rcPaint.right; x += size.bmWidth)
+                DrawPicture(dc, w->background, x, y);
+    } else {
+        FillWithColour(dc, &ps.rcPaint, SettingsOf(w).backColour);
+    }
+    EndPaint(w->window, &ps);
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    ProgramWindow* w = (ProgramWindow*)GetWindowLongPtrA(hwnd, GWLP_USERDATA);
+    switch (message) {
+    case WM_NCCREATE:
+        w = (ProgramWindow*)((CREATESTRUCTA*)lParam)->lpCreateParams;
+        w->window = hwnd;
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, (LONG_PTR)w);
+        break;
+    case WM_ERASEBKGND:
+        return 1;  // the paint covers the whole area
+    case WM_PAINT:
+        PaintWindow(w);
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;  // no close-query handler, so log-off is never blocked
+    case DestroyRequestMessage:
+        if (w->destroyRequested) {
+            w->destroyRequested = false;
+            DestroyWindow(hwnd);
+        }
+        return 0;
+    case WM_NCDESTROY:
+        if (w->background) DeleteObject(w->background);
+        w->background = nullptr;
+        w->window = nullptr;
+        OnProgramWindowDestroyed();
+        break;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+bool RegisterWindowClass(HINSTANCE instance) {
+    static ATOM registered;
+    if (registered) return true;
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = instance;
+    wc.hIcon = (HICON)LoadImageA(instance, "DEFAULT_ICON", IMAGE_ICON, 32, 32, 0);
+    wc.hIconSm = (HICON)LoadImageA(instance, "DEFAULT_ICON", IMAGE_ICON, 16, 16, 0);
+    wc.hCursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
+    wc.lpszClassName = WindowClassName;
+    registered = RegisterClassExA(&wc);
+    return registered != 0;
+}
+
+HWND CreateKindWindow(Control* c, HWND parent) {
+    switch (c->entry->kind) {
+    case KindPicBox: return CreatePicBox(c, parent);
+    case KindPicBtn: return CreatePicBtn(c, parent);
+    case KindTransLabel: return CreateTransLabel(c, parent);
+    case KindWindow: break;
+    }
+    return nullptr;
+}
+
+void BindEvents(Control* c) {
+    for (uint32_t i = 0; i < c->entry->bindingCount; i++) {
+        const ProgramHandler* h = FindProgramHandler(c->entry->bindings[i].handler, c->entry->bindings[i].event);
+        if (h && h->click) c->onClick = h->click;
+        if (h && h->press) c->onPress = h->press;
+    }
+}
+
+Control* ControlOfWindow(ProgramWindow* w, HWND hwnd) {
+    for (uint32_t i = 0; i < w->controlCount; i++)
+        if (w->controls[i].window == hwnd) return &w->controls[i];
+    return nullptr;
+}
+
+ProgramWindow* ProgramWindowHolding(HWND target) {
+    for (ProgramWindow& w : liveWindows)
+        if (w.window && target && (w.window == target || IsChild(w.window, target))) return &w;
+    return nullptr;
+}
+
+int32_t KeyState() {
+    return (GetKeyState(VK_CONTROL) < 0 ? KeyCtrl : 0) | (GetKeyState(VK_SHIFT) < 0 ? KeyShift : 0) |
+           (GetKeyState(VK_MENU) < 0 ? KeyAlt : 0);
+}
+
+}  // namespace
+
+bool ShowProgramWindow(const WindowTemplate* layout) {
+    ProgramWindow* w = nullptr;
+    for (ProgramWindow& slot : liveWindows)
+        if (!slot.window) w = &slot;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (!w || !RegisterWindowClass(instance)) return false;
+    *w = ProgramWindow{};
+    w->layout = layout;
+    const LayoutEntry& self = layout->entries[0];
+    w->state = self.window.state;
+
+    int x = self.rect.left, y = self.rect.top;
+    if (w->state == 1) {
+        x = (GetSystemMetrics(SM_CXSCREEN) - self.rect.width) / 2;
+        y = (GetSystemMetrics(SM_CYSCREEN) - self.rect.height) / 2;
+    }
+    // No caption and no border; the system menu and minimise box only let the
+    // taskbar button minimise and restore the window.
+    HWND window = CreateWindowExA(WS_EX_APPWINDOW, WindowClassName, (const char*)self.window.title.data,
+                                  WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, x, y, self.rect.width,
+                                  self.rect.height, nullptr, nullptr, instance, w);
+    if (!window) return false;
+
+    w->controlCount = layout->entryCount - 1;
+    for (uint32_t i = 0; i < w->controlCount; i++) {
+        w->controls[i].entry = &layout->entries[i + 1];
+        w->controls[i].visible = layout->entries[i + 1].visible;
+        BindEvents(&w->controls[i]);
+    }
+    for (uint32_t i = w->controlCount; i-- > 0;) {
+        Control* c = &w->controls[i];
+        c->window = CreateKindWindow(c, window);
+        if (!c->window) {
+            DestroyWindow(window);
+            return false;
+        }
+    }
+    // Layout order is stacking order, top first.
+    for (uint32_t i = 0; i < w->controlCount; i++)
+        SetWindowPos(w->controls[i].window, i == 0 ? HWND_TOP : w->controls[i - 1].window, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (uint32_t i = 0; i < w->controlCount; i++)
+        if (w->controls[i].visible) ShowWindow(w->controls[i].window, SW_SHOWNA);
+
+    ShowWindow(window, SW_SHOWNORMAL);
+    return true;
+}
+
+ProgramWindow* FindProgramWindow(uint32_t windowId) {
+    for (ProgramWindow& w : liveWindows)
+        if (w.window && w.layout->id == windowId) return &w;
+    return nullptr;
+}
+
+Control* FindControl(ControlRef ref) {
+    ProgramWindow* w = FindProgramWindow(ref.window);
+    if (!w || IsWindowId(ref.control)) return nullptr;
+    for (uint32_t i = 0; i < w->controlCount; i++)
+        if (w->controls[i].entry->id == ref.control) return &w->controls[i];
+    return nullptr;
+}
+
+bool AnyWindowAlive() {
+    for (const ProgramWindow& w : liveWindows)
+        if (w.window) return true;
+    return false;
+}
+
+bool FilterMessage(const MSG* m) {
+    ProgramWindow* w = ProgramWindowHolding(m->hwnd);
+    if (!w) return false;
+    const WindowSettings& settings = SettingsOf(w);
+    if (m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE && settings.closeOnEscape) {
+        SendMessageA(w->window, WM_CLOSE, 0, 0);
+        return true;
+    }
+    if (m->message != WM_LBUTTONDOWN) return false;
+
+    Control* c = ControlOfWindow(w, m->hwnd);
+    if (c && c->onPress) {
+        PressResult result = c->onPress(LOWORD(m->lParam), HIWORD(m->lParam), KeyState());
+        if (result == PressFalse || !IsWindow(m->hwnd)) return true;
+    }
+    if (!settings.dragByClient) return false;
+    if (m->hwnd == w->window) {
+        // As if the press were on a title bar; the press itself goes on as usual.
+        PostMessageA(w->window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(m->pt.x, m->pt.y));
+        return false;
+    }
+    if (c && c->entry->kind == KindPicBox) {
+        PostMessageA(w->window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(m->pt.x, m->pt.y));
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,34 @@
+// The program's windows: built from their templates, painted, and the
+// message filter that raises the events of their controls.
+#pragma once
+#include "shell/controls.h"
+#include "shell/runtime.h"
+
+struct ProgramWindow {
+    const WindowTemplate* layout;
+    HWND window;  // nullptr until built and after destruction
+    bool destroyRequested;
+    int32_t state;  // the window state setting, 0..3
+    Control controls[MaxEntries - 1];
+    uint32_t controlCount;
+    HBITMAP background;  // decoded at the first paint
+    bool backgroundDecoded;
+};
+
+enum { DestroyRequestMessage = 0x8065 };
+
+// Builds the window and its controls and shows it; false if anything could
+// not be created, and then nothing is left on screen.
+bool ShowProgramWindow(const WindowTemplate* layout);
+
+ProgramWindow* FindProgramWindow(uint32_t windowId);
+// A control of a live window, or nullptr; the window itself is not a control.
+Control* FindControl(ControlRef ref);
+bool AnyWindowAlive();
+
+// Offers a message to the program window that holds its target; true when
+// the message is consumed and must not be dispatched.
+bool FilterMessage(const MSG* message);
+
+// The runtime's part of a window's destruction: the quit rule.
+void OnProgramWindowDestroyed();

@@ -1,0 +1,136 @@
+#include "shell/runtime.h"
+
+#include <ole2.h>
+#include <windows.h>
+
+#include "shell/error_text.h"
+#include "shell/program_path.h"
+#include "shell/program_window.h"
+
+// The packed layout description, embedded by layout_blob.S.
+extern "C" const uint8_t LayoutBlob[];
+extern "C" const uint32_t LayoutBlobSize;
+
+namespace {
+
+struct ApplicationState {
+    char programFolder[MAX_PATH];
+    bool oleInitialised;
+    WindowTable windows;
+    bool loopEntered;
+    bool shuttingDown;
+    int32_t quitCode;
+};
+
+ApplicationState app;
+
+bool IsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte); }
+
+// Every bound event must name a handler of the program for that event.
+bool BindingsResolve(const WindowTable* table) {
+    for (uint32_t w = 0; w < table->count; w++) {
+        const WindowTemplate* t = &table->windows[w];
+        for (uint32_t e = 0; e < t->entryCount; e++)
+            for (uint32_t b = 0; b < t->entries[e].bindingCount; b++) {
+                const EventBinding* binding = &t->entries[e].bindings[b];
+                if (binding->handler.size && !FindProgramHandler(binding->handler, binding->event))
+                    return false;
+            }
+    }
+    return true;
+}
+
+}  // namespace
+
+const ProgramHandler* FindProgramHandler(Bytes name, int32_t event) {
+    for (size_t i = 0; i < ProgramHandlerCount; i++)
+        if (ProgramHandlers[i].event == event && BytesEqual(name, ProgramHandlers[i].name))
+            return &ProgramHandlers[i];
+    return nullptr;
+}
+
+int StartProgram() {
+    app.oleInitialised = SUCCEEDED(OleInitialize(nullptr));
+
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length >= sizeof path) length = 0;
+    path[length] = 0;
+    ProgramPathSplit split = SplitProgramPath(path, IsLeadByte);
+    memcpy(app.programFolder, path, split.folderLength);
+    app.programFolder[split.folderLength] = 0;
+    SetCurrentDirectoryA(app.programFolder);
+
+    if (!ReadLayout(LayoutBlob, LayoutBlobSize, &app.windows) || !BindingsResolve(&app.windows))
+        ReportRuntimeError("载入窗口模板数据段出错!", 0);
+
+    const WindowTemplate* start = FindWindowTemplate(&app.windows, MainWindowId);
+    if (!start || !ShowProgramWindow(start)) ReportRuntimeError("载入启动窗口失败", 0);
+
+    RunMessageLoop();
+    return 0;
+}
+
+void RunMessageLoop() {
+    app.loopEntered = true;
+    if (!AnyWindowAlive()) return;
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (FilterMessage(&message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    app.quitCode = (int32_t)message.wParam;
+}
+
+void OnProgramWindowDestroyed() {
+    if (!AnyWindowAlive() && app.loopEntered) PostQuitMessage(0);
+}
+
+void CloseMainWindow(ControlRef ref, bool atOnce) {
+    ProgramWindow* w = FindProgramWindow(ref.window);
+    if (!w || (ref.control >> 28) != 0) ReportRuntimeError("指定窗口或窗口组件不存在或尚未载入", 0);
+    w->destroyRequested = true;
+    if (atOnce)
+        SendMessageA(w->window, DestroyRequestMessage, 0, 0);
+    else
+        PostMessageA(w->window, DestroyRequestMessage, 0, 0);
+}
+
+void EndProgram(int32_t exitCode) {
+    ShutdownRuntime();
+    ExitProcess((UINT)exitCode);
+}
+
+void ShutdownRuntime() {
+    if (app.shuttingDown) return;
+    app.shuttingDown = true;
+    app.windows.count = 0;
+    if (app.oleInitialised) {
+        OleUninitialize();
+        app.oleInitialised = false;
+    }
+}
+
+void ReportRuntimeError(const char* message, int32_t code) {
+    char text[1024];
+    BuildErrorText(text, sizeof text, message, code);
+    MessageBoxA(nullptr, text, "错误", MB_OK | MB_ICONERROR);
+    EndProgram(-1);
+}
+
+int32_t QuitCode() { return app.quitCode; }
+
+char* AllocateText(uint32_t size) {
+    char* text = (char*)HeapAlloc(GetProcessHeap(), 0, size);
+    if (!text) {
+        char message[64];
+        BuildAllocationMessage(message, sizeof message, size);
+        ReportRuntimeError(message, 0);
+    }
+    return text;
+}
+
+void ReleaseText(char* text) {
+    if (text) HeapFree(GetProcessHeap(), 0, text);
+}

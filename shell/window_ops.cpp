@@ -1,0 +1,70 @@
+#include "shell/window_ops.h"
+
+#include "shell/program_window.h"
+
+#include <shellapi.h>
+
+namespace {
+
+const char MissingTarget[] = "指定窗口或窗口组件不存在或尚未载入";
+
+void Restore(HWND window) {
+    if (IsIconic(window) || IsZoomed(window)) ShowWindow(window, SW_RESTORE);
+}
+
+// Moves without resizing, restacking or activating, unless already there.
+void PlaceWindow(HWND window, int left, int top, int width, int height) {
+    RECT r;
+    GetWindowRect(window, &r);
+    if (r.left == left && r.top == top && r.right - r.left == width && r.bottom - r.top == height) return;
+    SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void SetControlVisible(ControlRef ref, int32_t visible) {
+    Control* c = FindControl(ref);
+    if (!c) ReportRuntimeError(MissingTarget, 0);
+    c->visible = visible != 0;
+    ShowWindow(c->window, c->visible ? SW_SHOW : SW_HIDE);
+}
+
+void SetWindowState(ControlRef ref, int32_t state) {
+    ProgramWindow* w = FindProgramWindow(ref.window);
+    if (!w) ReportRuntimeError(MissingTarget, 0);
+    w->state = state < 0 ? 0 : state > 3 ? 3 : state;
+    HWND window = w->window;
+    if (!IsWindowVisible(window)) return;
+    int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    switch (w->state) {
+    case 0:
+        ShowWindow(window, SW_SHOWNORMAL);
+        break;
+    case 1: {
+        Restore(window);
+        RECT r;
+        GetWindowRect(window, &r);
+        PlaceWindow(window, (screenWidth - (r.right - r.left)) / 2, (screenHeight - (r.bottom - r.top)) / 2,
+                    r.right - r.left, r.bottom - r.top);
+        break;
+    }
+    case 2:
+        ShowWindow(window, SW_MINIMIZE);
+        break;
+    case 3:
+        if (GetWindowLongA(window, GWL_STYLE) & WS_THICKFRAME) {
+            ShowWindow(window, SW_MAXIMIZE);
+            break;
+        }
+        Restore(window);
+        PlaceWindow(window, 0, 0, screenWidth, screenHeight);
+        ShowWindow(window, SW_SHOW);
+        break;
+    }
+}
+
+void OpenWebAddress(const char* address) {
+    // Only an owner for whatever the shell shows, as the browser's window.
+    HWND owner = FindWindowExA(nullptr, nullptr, nullptr, "Microsoft Internet Explorer");
+    ShellExecuteA(owner, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
+}

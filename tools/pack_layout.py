@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Packs the layout description and the pictures it names into one blob.
+
+    pack_layout.py LAYOUT.txt OUT.bin
+
+Source: sections "[window ID]" start a window; "[KIND]" sections list its
+entries in layout order, the window's own entry first. Lines are "key = value";
+"#" starts a comment. Texts are UTF-8 here and GBK in the blob; pictures are
+file names beside the source, stored whole.
+
+Blob (little-endian): "VLAY", version 1, window count; per window its id,
+entry count and entries. An entry: id, kind, name, left, top, width, height,
+flags (1 visible, 2 disabled, 4 tab stop), tab order, pointer, tag, parent,
+binding count, bindings (event, handler name), settings record. A text is a
+u32 length counting its NUL, the bytes and the NUL; bytes are a u32 length
+and the bytes. A settings record is bytes holding the kind's fields in order;
+it may stop after any field, and the rest keep their defaults.
+"""
+import os
+import struct
+import sys
+
+KINDS = {"window": 0, "PicBox": 1, "PicBtn": 2, "TransLabel": 3}
+
+# Settings fields of each kind, in record order: (key, type).
+SETTINGS = {
+    "window": [("state", "u32"), ("title", "text"), ("back-colour", "u32"), ("picture", "file"),
+               ("drag-by-client", "u32"), ("close-on-escape", "u32")],
+    "PicBox": [("back-colour", "u32"), ("picture", "file")],
+    "PicBtn": [("mode", "u32"), ("down", "u32"), ("key-colour", "u32"), ("normal", "file"),
+               ("over", "file"), ("pressed", "file"), ("disabled-picture", "file")],
+    "TransLabel": [("effect", "u32"), ("text-colour", "u32"), ("align", "u32"), ("valign", "u32"),
+                   ("multi-line", "u32"), ("font", "file"), ("text", "text")],
+}
+
+COMMON = ["id", "name", "rect", "visible", "disabled", "tabstop", "taborder", "pointer", "tag", "parent"]
+
+
+class LayoutError(Exception):
+    pass
+
+
+def u32(value):
+    return struct.pack("<I", value & 0xFFFFFFFF)
+
+
+def number(text):
+    return int(text, 0)
+
+
+def text(value):
+    data = value.encode("gbk") + b"\0"
+    return u32(len(data)) + data
+
+
+def blob(data):
+    return u32(len(data)) + data
+
+
+def parse(path):
+    """Returns [(window id, [(kind, {key: value}, [(event, handler)])])]."""
+    windows = []
+    entry = None
+    with open(path, encoding="utf-8") as source:
+        for number_, line in enumerate(source, 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            where = f"{path}:{number_}"
+            if line.startswith("["):
+                head = line.strip("[]").split()
+                if head[0] == "window" and len(head) == 2:
+                    windows.append((number(head[1]), []))
+                elif head[0] in KINDS and len(head) == 1 and windows:
+                    entry = (head[0], {}, [])
+                    windows[-1][1].append(entry)
+                else:
+                    raise LayoutError(f"{where}: unknown section {line}")
+                continue
+            if entry is None or "=" not in line:
+                raise LayoutError(f"{where}: expected key = value inside an entry")
+            key, value = (part.strip() for part in line.split("=", 1))
+            if key.startswith("event "):
+                entry[2].append((number(key[6:]), "" if value == "-1" else value))
+            elif key in entry[1]:
+                raise LayoutError(f"{where}: {key} given twice")
+            else:
+                entry[1][key] = value
+    return windows
+
+
+def pack_settings(kind, fields, folder):
+    schema = SETTINGS[kind]
+    keys = [key for key, _ in schema]
+    unknown = set(fields) - set(keys) - set(COMMON)
+    if unknown:
+        raise LayoutError(f"{kind}: unknown settings {sorted(unknown)}")
+    given = [i for i, key in enumerate(keys) if key in fields]
+    if given and given != list(range(given[-1] + 1)):
+        raise LayoutError(f"{kind}: settings can only be left out from the end: {keys}")
+    record = b""
+    for key, kind_ in schema[: given[-1] + 1 if given else 0]:
+        value = fields[key]
+        if kind_ == "u32":
+            record += u32(number(value))
+        elif kind_ == "text":
+            record += text(value)
+        elif value:
+            with open(os.path.join(folder, value), "rb") as picture:
+                record += blob(picture.read())
+        else:
+            record += blob(b"")
+    return blob(record)
+
+
+def pack_entry(kind, fields, bindings, folder):
+    missing = [key for key in COMMON if key not in fields]
+    if missing:
+        raise LayoutError(f"{kind} {fields.get('name', '')}: missing {missing}")
+    rect = [number(part) for part in fields["rect"].split(",")]
+    if len(rect) != 4:
+        raise LayoutError(f"{kind} {fields['name']}: rect is left, top, width, height")
+    flags = number(fields["visible"]) | number(fields["disabled"]) << 1 | number(fields["tabstop"]) << 2
+    out = u32(number(fields["id"])) + u32(KINDS[kind]) + text(fields["name"])
+    out += b"".join(u32(value) for value in rect)
+    out += u32(flags) + u32(number(fields["taborder"])) + u32(number(fields["pointer"]))
+    out += text(fields["tag"]) + u32(number(fields["parent"]))
+    out += u32(len(bindings)) + b"".join(u32(event) + text(handler) for event, handler in bindings)
+    return out + pack_settings(kind, fields, folder)
+
+
+def pack(path):
+    folder = os.path.dirname(path)
+    out = b"VLAY" + u32(1)
+    windows = parse(path)
+    out += u32(len(windows))
+    for window_id, entries in windows:
+        out += u32(window_id) + u32(len(entries))
+        for kind, fields, bindings in entries:
+            out += pack_entry(kind, fields, bindings, folder)
+    return out
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    try:
+        data = pack(sys.argv[1])
+    except (LayoutError, OSError, ValueError) as error:
+        sys.exit(f"pack_layout: {error}")
+    with open(sys.argv[2], "wb") as out:
+        out.write(data)
+
+
+if __name__ == "__main__":
+    main()
