@@ -46,7 +46,7 @@ FONT_FILE = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"
 W, H = 500, 364          # MainWindow client area = background picture
 SS = 4                   # supersampling factor for shapes
 
-# Button rectangles (left, top, width, height) and picture sizes, Part 1.4.
+# Button rectangles (left, top, width, height) and picture sizes, as in assets/layout.txt.
 BUTTONS = {
     "install":  {"rect": (115, 219, 283, 125), "pic": (283, 131)},
     "close":    {"rect": (465, 1, 34, 32),     "pic": (34, 36)},

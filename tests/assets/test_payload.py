@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Checks the installed application, assets/Quorvane7.5.exe, against what
-Part 2.2 of the spec states of AppPayload, reading it with pefile
+the installer promises of the application it carries, reading it with pefile
 (python3-pefile), a parser independent of the compiler that made it.
 
 Run: /usr/bin/python3 tests/assets/test_payload.py   (or python3 -m unittest)

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Checks of the ten pictures in assets/ (spec Parts 1.2 and 1.4).
+"""Checks of the ten pictures in assets/ that the installer window is made of.
 
 Plain unittest, standard library only (the BMP files are read with struct):
 
@@ -33,7 +33,7 @@ PICTURES = {
     "finish_over.bmp": (283, 122),
 }
 
-# button -> (left, top, width, height) of its rectangle in the window, Part 1.4
+# button -> (left, top, width, height) of its rectangle in the window
 BUTTON_RECTS = {
     "install": (115, 219, 283, 125),
     "close": (465, 1, 34, 32),
