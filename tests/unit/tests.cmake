@@ -29,6 +29,11 @@ add_dependencies(pure_tests layout_blob)
 add_test(NAME pure_tests COMMAND pure_tests)
 add_dependencies(all_tests pure_tests)
 
+# The embedded assets held to what the window and the install need of them.
+foreach(check pictures icon payload)
+    add_test(NAME assets_${check} COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/assets/test_${check}.py)
+endforeach()
+
 if(WIN32)
     set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/wine-run.sh ${WINE_PREFIX})
