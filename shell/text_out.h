@@ -1,0 +1,36 @@
+// Building a text into a fixed buffer: what does not fit is cut, the result
+// is always NUL-terminated, and the length of the whole text is counted.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+struct TextOut {
+    char* at;
+    size_t room;  // bytes left before the terminating NUL
+    size_t length;
+};
+
+inline TextOut StartText(char* buffer, size_t capacity) {
+    if (capacity) *buffer = 0;
+    return TextOut{buffer, capacity ? capacity - 1 : 0, 0};
+}
+
+inline void PutText(TextOut* out, const char* text) {
+    for (; text && *text; text++, out->length++) {
+        if (out->room) {
+            *out->at++ = *text;
+            *out->at = 0;
+            out->room--;
+        }
+    }
+}
+
+inline void PutDecimal(TextOut* out, int64_t value) {
+    char digits[24];
+    char* p = digits + sizeof digits;
+    *--p = 0;
+    uint64_t magnitude = value < 0 ? 0u - (uint64_t)value : (uint64_t)value;
+    do *--p = (char)('0' + magnitude % 10); while (magnitude /= 10);
+    if (value < 0) *--p = '-';
+    PutText(out, p);
+}
