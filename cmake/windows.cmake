@@ -18,6 +18,8 @@ add_library(velkorin STATIC
     shell/handlers.cpp
     shell/layout_blob.S
     install/procedure.cpp
+    install/operations.cpp
+    install/payload.S
 )
 target_link_libraries(velkorin PUBLIC shell_pure ole32 uuid shell32 gdi32 user32)
 target_compile_options(velkorin PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TEXT_FLAGS} ${LEAN_FLAGS} ${WARN_FLAGS} ${REPRO_FLAGS}>)
@@ -25,6 +27,11 @@ target_compile_definitions(velkorin PUBLIC WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x06
 # The distributor's web host; the note at the bottom of the window opens a page there.
 set(DOWNLOAD_PAGE_HOST "www.velkorin.example" CACHE STRING "Host of the .NET Framework download page")
 set_source_files_properties(shell/handlers.cpp PROPERTIES COMPILE_DEFINITIONS "DOWNLOAD_PAGE_HOST=\"${DOWNLOAD_PAGE_HOST}\"")
+
+# The application the installer carries; a distributor ships its own with -DPAYLOAD_FILE=...
+set(PAYLOAD_FILE ${ASSETS}/Quorvane7.5.exe CACHE FILEPATH "Executable that the installer carries and installs")
+set_source_files_properties(install/payload.S PROPERTIES
+    OBJECT_DEPENDS ${PAYLOAD_FILE} COMPILE_DEFINITIONS "PAYLOAD_FILE=\"${PAYLOAD_FILE}\"")
 
 add_executable(VelkorinSetup WIN32 shell/main.cpp shell/resources.rc)
 target_link_libraries(VelkorinSetup PRIVATE velkorin)

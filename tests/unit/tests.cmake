@@ -19,8 +19,10 @@ add_custom_target(all_tests)
 add_executable(pure_tests EXCLUDE_FROM_ALL
     tests/unit/bmp_test.cpp
     tests/unit/error_text_test.cpp
+    tests/unit/label_format_test.cpp
     tests/unit/install_report_test.cpp
     tests/unit/layout_test.cpp
+    tests/unit/picbtn_state_test.cpp
     tests/unit/program_path_test.cpp
 )
 target_link_libraries(pure_tests PRIVATE shell_pure GTest::gtest_main)
@@ -44,4 +46,5 @@ if(WIN32)
     set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
     set_tests_properties(pure_tests PROPERTIES FIXTURES_REQUIRED wine)
     include(tests/e2e/e2e.cmake)
+    include(tests/unit/install_tests.cmake)
 endif()
