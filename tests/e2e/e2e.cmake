@@ -1,0 +1,25 @@
+# End-to-end tests: Windows programs driven under Wine on a virtual display
+# (tests/e2e/harness.py), in a prefix of their own, since a test kills every
+# Wine process of its prefix between displays.
+set(E2E_PREFIX ${CMAKE_BINARY_DIR}/e2e-prefix)
+add_test(NAME e2e_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/make-prefix.sh ${E2E_PREFIX})
+set_tests_properties(e2e_prefix PROPERTIES FIXTURES_SETUP e2e)
+
+add_executable(probe EXCLUDE_FROM_ALL tests/probe/probe.c)
+target_compile_options(probe PRIVATE ${WARN_FLAGS})
+add_dependencies(all_tests probe)
+
+# The harness's own window program, a stand-in for the installer's window.
+add_executable(plain_window WIN32 EXCLUDE_FROM_ALL tests/e2e/fixtures/plain_window.c)
+target_compile_options(plain_window PRIVATE ${WARN_FLAGS})
+add_dependencies(all_tests plain_window)
+
+# add_e2e_test(NAME SCRIPT [VAR=VALUE...]): runs tests/e2e/SCRIPT, one such
+# test at a time, with the paths the harness reads and any extra variables.
+function(add_e2e_test name script)
+    add_test(NAME ${name} COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/e2e/${script})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "wine;e2e" RESOURCE_LOCK display
+        ENVIRONMENT "E2E_PREFIX=${E2E_PREFIX};E2E_PROBE=$<TARGET_FILE:probe>;E2E_INSTALLER=$<TARGET_FILE:VelkorinSetup>;${ARGN}")
+endfunction()
+
+add_e2e_test(harness test_harness.py E2E_FIXTURE=$<TARGET_FILE:plain_window>)

@@ -1,0 +1,278 @@
+#!/usr/bin/python3
+"""Drives a Windows program under Wine on a virtual X display, as a person would.
+
+A Session owns one Xvfb display of a given size and the Wine processes it
+starts in the run's prefix; it ends them all (wineserver -k) before it stops
+the display, because a Wine process whose display goes away can hang.
+Several sessions of different sizes may follow one another in one test.
+
+CTest passes the paths in the environment:
+  E2E_PREFIX     the Wine prefix of the run, used only by end-to-end tests,
+                 since a session kills every Wine process in it
+  E2E_PROBE      probe.exe, which answers questions about windows through Win32
+  E2E_INSTALLER  the installer under test
+
+What Wine 8.0 does on Xvfb without a window manager (seen by hand):
+- The X input focus stays PointerRoot, so keys reach a Wine window only while
+  the pointer is over it. key() therefore gives the window the X focus first
+  (xdotool windowfocus), and keys arrive wherever the pointer is.
+- The first window a program shows is foreground and active in Win32 terms
+  without help, and the keyboard focus is on it.
+- A minimised window is iconic to Win32, its rectangle at (-32000, -32000),
+  but its X window stays mapped and its last picture stays on screen: check
+  minimising with the probe, never with pixels. The window stays foreground.
+- Every Wine process of the prefix takes the screen size from the desktop
+  process, which keeps the display it started on; hence one display per
+  session and all Wine processes ended in between.
+- Wine's exit status is the Windows exit code modulo 256: -1 shows as 255.
+"""
+import io
+import json
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+
+WINDOW_CLASS = "Velkorin.Window"
+
+
+def _path(name):
+    value = os.environ.get(name)
+    if not value:
+        raise unittest.SkipTest(f"{name} is not set; run this test through ctest")
+    return value
+
+
+def poll(condition, timeout=10.0, interval=0.05):
+    """Calls condition until it gives a true value and returns that value, or None after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(interval)
+
+
+class Program:
+    """A Windows program running under Wine; its stdout and stderr go to files."""
+
+    def __init__(self, process, output_path):
+        self.process = process
+        self.output_path = output_path
+
+    def output(self):
+        with open(self.output_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def exit_code(self, timeout=10.0):
+        """The exit status once the program has ended (a Windows -1 is 255), or None if it still runs."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class Session:
+    def __init__(self, width=1024, height=768):
+        self.size = (width, height)
+        self.prefix = _path("E2E_PREFIX")
+        self.probe_exe = _path("E2E_PROBE")
+        self.display = None
+        self.xvfb = None
+        self.programs = []
+        self.files = None
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    # Display and Wine environment.
+
+    def start(self):
+        self.files = tempfile.TemporaryDirectory(prefix="e2e-")
+        read_end, write_end = os.pipe()
+        width, height = self.size
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError(f"Xvfb did not start (exit status {self.xvfb.poll()})")
+        self.display = ":" + number
+        if not poll(lambda: subprocess.run(["xdpyinfo", "-display", self.display], stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL).returncode == 0, timeout=10):
+            raise RuntimeError(f"display {self.display} accepts no connections")
+
+    def stop(self):
+        for program in self.programs:
+            program.kill()
+        subprocess.run(["wineserver", "-k"], env=self.env(), stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env(), timeout=30)
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait(10)
+            self.xvfb = None
+        if self.files:
+            self.files.cleanup()
+
+    def env(self, extra=None):
+        """The environment of a Wine process of this session; a value of None in extra removes that variable."""
+        env = dict(os.environ)
+        env.update(WINEPREFIX=self.prefix, HOME=os.path.join(self.prefix, "home"), WINEDEBUG="-all",
+                   WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=", LANG="zh_CN.UTF-8",
+                   LC_ALL="zh_CN.UTF-8", DISPLAY=self.display or "")
+        for name, value in (extra or {}).items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
+        return env
+
+    # Programs and the probe.
+
+    def start_program(self, exe, extra_env=None):
+        """Starts exe under Wine in its own folder, with extra_env applied as env() does."""
+        output_path = os.path.join(self.files.name, f"program{len(self.programs)}.out")
+        with open(output_path, "wb") as output:
+            process = subprocess.Popen(["wine", exe], cwd=os.path.dirname(exe), env=self.env(extra_env),
+                                       stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT)
+        program = Program(process, output_path)
+        self.programs.append(program)
+        return program
+
+    def probe(self, *args):
+        """Runs a probe command and gives its JSON answer; see tests/probe/probe.c for the commands."""
+        # Files, not pipes: the Wine system processes that a first Wine process
+        # starts inherit its output, and would hold a pipe open for good.
+        with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+            code = subprocess.run(["wine", self.probe_exe, *map(str, args)], env=self.env(),
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=60).returncode
+            out.seek(0)
+            err.seek(0)
+            stdout, stderr = out.read(), err.read()
+        command = " ".join(map(str, args))
+        if code == 2 or not stdout.strip():
+            raise RuntimeError(f"probe {command} failed with {code}: {stderr}")
+        answer = json.loads(stdout)
+        if "error" in answer:
+            raise AssertionError(f"probe {command}: {answer['error']}")
+        return answer
+
+    def dump(self, window_class=WINDOW_CLASS):
+        return self.probe("dump", window_class)
+
+    def window(self, window_class=WINDOW_CLASS):
+        """The first top-level window of the class, as the probe dumps it, or None."""
+        windows = self.dump(window_class)["windows"]
+        return windows[0] if windows else None
+
+    def wait_window(self, program, window_class=WINDOW_CLASS, timeout=20.0):
+        """Waits until the program shows a window of the class and gives it; fails if the program ends first."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.probe("wait", window_class, 1)["hwnd"]:
+                return self.window(window_class)
+            if program.process.poll() is not None:
+                raise AssertionError(f"expected a {window_class} window, but the program ended with exit status "
+                                     f"{program.process.returncode}: {program.output()}")
+        raise AssertionError(f"expected a visible {window_class} window within {timeout} s, none came")
+
+    def hit(self, x, y, window_class=WINDOW_CLASS):
+        """Where a press at client point (x, y) lands: a child identifier such as "0x16010002", "window" or "outside"."""
+        return self.probe("hit", window_class, x, y)["hit"]
+
+    # Mouse and keyboard, through the X server as a person's input would come.
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *map(str, args)], env=self.env(), check=True, capture_output=True,
+                              text=True).stdout
+
+    def move_to(self, window, x, y):
+        """Moves the pointer to client point (x, y) of a window as the probe dumped it."""
+        left, top = window["client"][:2]
+        self.xdotool("mousemove", "--sync", left + x, top + y)
+
+    def press(self, button=1):
+        self.xdotool("mousedown", button)
+
+    def release(self, button=1):
+        self.xdotool("mouseup", button)
+
+    def click(self, window, x, y, button=1):
+        self.move_to(window, x, y)
+        self.xdotool("click", button)
+
+    def double_click(self, window, x, y, button=1):
+        self.move_to(window, x, y)
+        self.xdotool("click", "--repeat", 2, "--delay", 80, button)
+
+    def key(self, window, *keys):
+        """Gives the window the X focus, then presses each key: xdotool names such as "Escape", "ctrl+a"."""
+        self.xdotool("windowfocus", "--sync", self._x_window(window))
+        self.xdotool("key", *keys)
+
+    def _x_window(self, window):
+        """The X window that shows a Win32 window: the topmost one of the same screen rectangle."""
+        left, top, width, height = window["rect"]
+        tree = subprocess.run(["xwininfo", "-root", "-children"], env=self.env(), check=True,
+                              capture_output=True, text=True).stdout
+        geometry = f"{width}x{height}+{left}+{top}"
+        for line in tree.splitlines():
+            fields = line.split()
+            if fields and fields[0].startswith("0x") and geometry in fields:
+                return fields[0]
+        raise AssertionError(f"expected an X window at {geometry}, found none in:\n{tree}")
+
+    # Pictures.
+
+    def screenshot(self):
+        png = subprocess.run(["import", "-window", "root", "-display", self.display, "png:-"], env=self.env(),
+                             check=True, capture_output=True).stdout
+        return Image.open(io.BytesIO(png)).convert("RGB")
+
+    def client_image(self, window):
+        """A screenshot of the window's client area."""
+        left, top, width, height = window["client"]
+        return self.screenshot().crop((left, top, left + width, top + height))
+
+
+def compare_to_bmp(image, left, top, bmp_path, region=None):
+    """Compares the image, from (left, top), with a region (x, y, width, height) of a BMP file, by default all of it.
+
+    Gives (number of differing pixels, number of pixels, first difference or None); a difference is
+    ((x, y) in the image, the image's RGB, (x, y) in the BMP, the BMP's RGB), in row order.
+    """
+    bmp = Image.open(bmp_path).convert("RGB")
+    bx, by, width, height = region or (0, 0, *bmp.size)
+    got = image.crop((left, top, left + width, top + height)).load()
+    want = bmp.crop((bx, by, bx + width, by + height)).load()
+    count, first = 0, None
+    for y in range(height):
+        for x in range(width):
+            if got[x, y] != want[x, y]:
+                count += 1
+                first = first or ((left + x, top + y), got[x, y], (bx + x, by + y), want[x, y])
+    return count, width * height, first
+
+
+class E2ETestCase(unittest.TestCase):
+    def assertMatchesBmp(self, image, left, top, bmp_path, region=None):
+        count, total, first = compare_to_bmp(image, left, top, bmp_path, region)
+        if count:
+            (x, y), got, (bx, by), want = first
+            self.fail(f"expected the pixels from ({left}, {top}) to equal {os.path.basename(bmp_path)} "
+                      f"{region or 'whole'}; {count} of {total} differ, the first at ({x}, {y}): "
+                      f"{got} where the picture's ({bx}, {by}) is {want}")

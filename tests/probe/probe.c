@@ -1,0 +1,237 @@
+/* Answers questions about the windows of a Wine session through Win32, for
+ * the end-to-end tests. Run it in the same prefix and on the same display as
+ * the program under test. Each command prints one JSON object on stdout.
+ *
+ *   probe dump CLASS        every top-level window of CLASS, its state and its
+ *                           children in Z order (top first), plus the screen
+ *                           size and the ANSI code page
+ *   probe hit CLASS X Y     what a mouse press at client point (X, Y) of the
+ *                           first CLASS window would land on: a child's
+ *                           identifier, "window" or "outside"
+ *   probe close CLASS       posts WM_CLOSE to it, a close request from outside
+ *   probe quit CLASS N      posts WM_QUIT with exit code N to its thread
+ *   probe restore CLASS     posts SC_RESTORE to it, as a taskbar button does
+ *   probe wait CLASS SECS   waits until such a window exists and is visible
+ *
+ * Rectangles are [left, top, width, height]: screen coordinates for
+ * top-level windows, parent client coordinates for children. Handles,
+ * identifiers and styles are hex strings. Exit code 0 on success, 1 when no
+ * window of CLASS exists (or `wait` timed out), 2 on a usage error. */
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static void PrintString(const WCHAR* text)
+{
+    char utf8[1024];
+    int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, NULL, NULL);
+    putchar('"');
+    for (int i = 0; i < length - 1; i++) {
+        unsigned char c = (unsigned char)utf8[i];
+        if (c == '"' || c == '\\')
+            printf("\\%c", c);
+        else if (c < 0x20)
+            printf("\\u%04x", c);
+        else
+            putchar(c);
+    }
+    putchar('"');
+}
+
+static void PrintHandle(HWND window)
+{
+    if (window)
+        printf("\"0x%lx\"", (unsigned long)(ULONG_PTR)window);
+    else
+        printf("null");
+}
+
+static void PrintRect(const char* name, RECT r)
+{
+    printf("\"%s\":[%ld,%ld,%ld,%ld]", name, r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+static void PrintStyles(HWND window)
+{
+    printf("\"style\":\"0x%08lx\",\"exstyle\":\"0x%08lx\",\"visible\":%s",
+           (unsigned long)GetWindowLongA(window, GWL_STYLE),
+           (unsigned long)GetWindowLongA(window, GWL_EXSTYLE),
+           IsWindowVisible(window) ? "true" : "false");
+}
+
+static void PrintChild(HWND parent, HWND child)
+{
+    WCHAR text[256];
+    char className[256];
+    RECT r;
+    GetClassNameA(child, className, sizeof className);
+    GetWindowRect(child, &r);
+    MapWindowPoints(HWND_DESKTOP, parent, (POINT*)&r, 2);
+    GetWindowTextW(child, text, 256);
+    printf("{\"hwnd\":");
+    PrintHandle(child);
+    printf(",\"id\":\"0x%08lx\",\"class\":\"%s\",\"text\":", (unsigned long)GetWindowLongPtrA(child, GWLP_ID), className);
+    PrintString(text);
+    printf(",");
+    PrintRect("rect", r);
+    printf(",");
+    PrintStyles(child);
+    printf("}");
+}
+
+static void PrintTopLevel(HWND window)
+{
+    WCHAR title[256];
+    DWORD pid;
+    DWORD thread = GetWindowThreadProcessId(window, &pid);
+    GUITHREADINFO gui = { .cbSize = sizeof gui };
+    RECT r, client;
+    POINT origin = { 0, 0 };
+    GetGUIThreadInfo(thread, &gui);
+    GetWindowTextW(window, title, 256);
+    GetWindowRect(window, &r);
+    GetClientRect(window, &client);
+    ClientToScreen(window, &origin);
+    OffsetRect(&client, origin.x, origin.y);
+
+    printf("{\"hwnd\":");
+    PrintHandle(window);
+    printf(",\"pid\":%lu,\"tid\":%lu,\"title\":", pid, thread);
+    PrintString(title);
+    printf(",");
+    PrintRect("rect", r);
+    printf(",");
+    PrintRect("client", client);
+    printf(",");
+    PrintStyles(window);
+    printf(",\"owner\":");
+    PrintHandle(GetWindow(window, GW_OWNER));
+    printf(",\"iconic\":%s,\"zoomed\":%s,\"foreground\":%s,\"active\":%s,\"focus\":",
+           IsIconic(window) ? "true" : "false", IsZoomed(window) ? "true" : "false",
+           GetForegroundWindow() == window ? "true" : "false",
+           gui.hwndActive == window ? "true" : "false");
+    PrintHandle(gui.hwndFocus);
+    printf(",\"capture\":");
+    PrintHandle(gui.hwndCapture);
+    printf(",\"children\":[");
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        PrintChild(window, child);
+        if (GetWindow(child, GW_HWNDNEXT))
+            printf(",");
+    }
+    printf("]}");
+}
+
+struct Matches {
+    const char* className;
+    HWND windows[64];
+    int count;
+};
+
+static BOOL CALLBACK Collect(HWND window, LPARAM param)
+{
+    struct Matches* matches = (struct Matches*)param;
+    char className[256];
+    if (GetClassNameA(window, className, sizeof className) && strcmp(className, matches->className) == 0
+        && matches->count < 64)
+        matches->windows[matches->count++] = window;
+    return TRUE;
+}
+
+static struct Matches FindAll(const char* className)
+{
+    struct Matches matches = { className, { 0 }, 0 };
+    EnumWindows(Collect, (LPARAM)&matches);
+    return matches;
+}
+
+static int Dump(const char* className)
+{
+    struct Matches matches = FindAll(className);
+    printf("{\"screen\":[%d,%d],\"acp\":%u,\"windows\":[", GetSystemMetrics(SM_CXSCREEN),
+           GetSystemMetrics(SM_CYSCREEN), GetACP());
+    for (int i = 0; i < matches.count; i++) {
+        PrintTopLevel(matches.windows[i]);
+        if (i + 1 < matches.count)
+            printf(",");
+    }
+    printf("]}\n");
+    return 0;
+}
+
+static int Hit(HWND window, int x, int y)
+{
+    POINT point = { x, y };
+    ClientToScreen(window, &point);
+    HWND target = WindowFromPoint(point);
+    printf("{\"screen_point\":[%ld,%ld],\"hwnd\":", point.x, point.y);
+    PrintHandle(target);
+    if (target == window)
+        printf(",\"hit\":\"window\"}\n");
+    else if (target && IsChild(window, target))
+        printf(",\"hit\":\"0x%08lx\"}\n", (unsigned long)GetWindowLongPtrA(target, GWLP_ID));
+    else
+        printf(",\"hit\":\"outside\"}\n");
+    return 0;
+}
+
+static int Wait(const char* className, double seconds)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        struct Matches matches = FindAll(className);
+        for (int i = 0; i < matches.count; i++) {
+            if (IsWindowVisible(matches.windows[i])) {
+                printf("{\"hwnd\":");
+                PrintHandle(matches.windows[i]);
+                printf(",\"waited_ms\":%lu}\n", GetTickCount() - start);
+                return 0;
+            }
+        }
+        if (GetTickCount() - start >= seconds * 1000) {
+            printf("{\"hwnd\":null,\"waited_ms\":%lu}\n", GetTickCount() - start);
+            return 1;
+        }
+        Sleep(50);
+    }
+}
+
+static int Posted(BOOL ok)
+{
+    printf("{\"posted\":%s}\n", ok ? "true" : "false");
+    return ok ? 0 : 1;
+}
+
+static int Missing(const char* className)
+{
+    printf("{\"error\":\"no window of class %s\"}\n", className);
+    return 1;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        goto usage;
+    const char* command = argv[1];
+    const char* className = argv[2];
+    if (strcmp(command, "dump") == 0 && argc == 3)
+        return Dump(className);
+    if (strcmp(command, "wait") == 0 && argc == 4)
+        return Wait(className, atof(argv[3]));
+
+    HWND window = FindWindowA(className, NULL);
+    if (strcmp(command, "hit") == 0 && argc == 5)
+        return window ? Hit(window, atoi(argv[3]), atoi(argv[4])) : Missing(className);
+    if (strcmp(command, "close") == 0 && argc == 3)
+        return window ? Posted(PostMessageA(window, WM_CLOSE, 0, 0)) : Missing(className);
+    if (strcmp(command, "quit") == 0 && argc == 4)
+        return window ? Posted(PostThreadMessageA(GetWindowThreadProcessId(window, NULL), WM_QUIT,
+                                                  (WPARAM)atoi(argv[3]), 0))
+                      : Missing(className);
+    if (strcmp(command, "restore") == 0 && argc == 3)
+        return window ? Posted(PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0)) : Missing(className);
+usage:
+    fprintf(stderr, "usage: probe dump|close|restore CLASS | hit CLASS X Y | quit CLASS N | wait CLASS SECONDS\n");
+    return 2;
+}
