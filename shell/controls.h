@@ -5,6 +5,7 @@
 
 #include "shell/events.h"
 #include "shell/layout.h"
+#include "shell/picbtn_state.h"
 
 struct PicBoxState {
     HBITMAP picture;
@@ -12,13 +13,11 @@ struct PicBoxState {
 
 struct PicBtnState {
     HBITMAP pictures[PictureCount];  // decoded once; nullptr when absent
-    int visualState;                 // 0 normal, 1 mouse over, 2 pressed
-    bool down;
-    bool enabled;
+    ButtonState state;
 };
 
 struct TransLabelState {
-    HFONT font;  // nullptr: the default GUI font
+    HFONT font;  // made once from the settings; nullptr: the default GUI font
 };
 
 struct Control {

@@ -1,13 +1,63 @@
+#include <windowsx.h>
+
 #include "shell/controls.h"
 
 namespace {
 
 HBITMAP ChosenPicture(const PicBtnState* b) {
-    HBITMAP picture = b->visualState == 1 ? b->pictures[PictureOver]
-                      : b->visualState == 2 ? b->pictures[PicturePressed]
-                                            : nullptr;
-    if (!b->enabled && b->pictures[PictureDisabled]) picture = b->pictures[PictureDisabled];
-    return picture ? picture : b->pictures[PictureNormal];
+    unsigned present = 0;
+    for (int i = 0; i < PictureCount; i++)
+        if (b->pictures[i]) present |= 1u << i;
+    return b->pictures[ButtonPictureSlot(b->state, present)];
+}
+
+// The union of the picture's runs of pixels other than the key colour, or
+// nullptr for the whole rectangle.
+HRGN KeyedRegion(HBITMAP picture, uint32_t keyColour) {
+    BITMAP size;
+    if (!picture || !GetObjectA(picture, sizeof size, &size)) return nullptr;
+    int width = size.bmWidth, height = size.bmHeight;
+    uint32_t* pixels = (uint32_t*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)width * height * 4);
+    if (!pixels) return nullptr;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    // Compared as the display renders it; a DIB's pixel is 0x00RRGGBB.
+    COLORREF key = GetNearestColor(screen, keyColour);
+    uint32_t dibKey = GetRValue(key) << 16 | GetGValue(key) << 8 | GetBValue(key);
+    HRGN region = nullptr;
+    if (GetDIBits(screen, picture, 0, height, pixels, &info, DIB_RGB_COLORS) == height) {
+        region = CreateRectRgn(0, 0, 0, 0);
+        for (int y = 0; y < height; y++) {
+            const uint32_t* row = pixels + (size_t)y * width;
+            for (PixelRun r = NextKeptRun(row, width, 0, dibKey); r.start < width;
+                 r = NextKeptRun(row, width, r.end, dibKey)) {
+                HRGN run = CreateRectRgn(r.start, y, r.end, y + 1);
+                CombineRgn(region, region, run, RGN_OR);
+                DeleteObject(run);
+            }
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    HeapFree(GetProcessHeap(), 0, pixels);
+    return region;
+}
+
+// Without a key colour the button never has a region, so there is none to drop.
+void Reshape(HWND hwnd, Control* c) {
+    uint32_t key = c->entry->picBtn.keyColour;
+    if (key != NoColour) SetWindowRgn(hwnd, KeyedRegion(ChosenPicture(&c->picBtn), key), FALSE);
+}
+
+// A new state or enabled flag shows before anything else happens.
+void Refresh(HWND hwnd, Control* c) {
+    Reshape(hwnd, c);
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
 // Composed off screen so the black fill never shows by itself.
@@ -28,12 +78,52 @@ void PaintButton(HWND hwnd, Control* c) {
     EndPaint(hwnd, &ps);
 }
 
+bool Inside(HWND hwnd, LPARAM lParam) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    POINT p = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    return PtInRect(&client, p);
+}
+
+bool PointerOver(HWND hwnd, LPARAM lParam) {
+    POINT p = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    POINT screen = p;
+    ClientToScreen(hwnd, &screen);
+    HWND under = WindowFromPoint(screen);
+    return under == hwnd || (!under && Inside(hwnd, lParam));
+}
+
+void React(HWND hwnd, Control* c, ButtonReaction r) {
+    if (r.capture == CaptureTake) SetCapture(hwnd);
+    if (r.capture == CaptureRelease) ReleaseCapture();
+    if (r.changed) Refresh(hwnd, c);
+    if (r.click) RaiseClick(c);
+}
+
 LRESULT CALLBACK PicBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Control* c = ControlOf(hwnd, message, lParam);
     switch (message) {
-    case WM_CREATE:
-        for (int i = 0; i < PictureCount; i++) c->picBtn.pictures[i] = DecodePicture(c->entry->picBtn.pictures[i]);
-        c->picBtn.enabled = !c->entry->disabled;
+    case WM_CREATE: {
+        const PicBtnSettings& s = c->entry->picBtn;
+        for (int i = 0; i < PictureCount; i++) c->picBtn.pictures[i] = DecodePicture(s.pictures[i]);
+        c->picBtn.state = NewButtonState(s.mode == 1, s.down == 1, !c->entry->disabled);
+        Reshape(hwnd, c);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        React(hwnd, c,
+              ButtonPointerMoved(&c->picBtn.state, PointerOver(hwnd, lParam), wParam & MK_LBUTTON,
+                                 GetCapture() == hwnd));
+        return 0;
+    case WM_LBUTTONDOWN:
+        React(hwnd, c, ButtonLeftPressed(&c->picBtn.state, Inside(hwnd, lParam), GetCapture() == hwnd));
+        return 0;
+    case WM_LBUTTONUP:
+        React(hwnd, c, ButtonLeftReleased(&c->picBtn.state, Inside(hwnd, lParam), GetCapture() == hwnd));
+        return 0;
+    case WM_ENABLE:
+        c->picBtn.state.enabled = wParam != 0;
+        Refresh(hwnd, c);
         return 0;
     case WM_ERASEBKGND:
         return 1;
@@ -54,4 +144,8 @@ LRESULT CALLBACK PicBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 HWND CreatePicBtn(Control* c, HWND parent) {
     return CreateControlWindow(c, parent, PicBtnClassName, PicBtnProc, 0, "");
+}
+
+void RaiseClick(Control* c) {
+    if (c->onClick) c->onClick();
 }

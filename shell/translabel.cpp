@@ -1,18 +1,59 @@
 #include "shell/controls.h"
+#include "shell/label_format.h"
+
+static_assert(TextCentre == DT_CENTER && TextRight == DT_RIGHT && TextVCentre == DT_VCENTER &&
+                  TextBottom == DT_BOTTOM && TextWordBreak == DT_WORDBREAK && TextSingleLine == DT_SINGLELINE,
+              "label formats are DrawText's");
+static_assert(sizeof(LOGFONTA) == 60, "the font setting is a LOGFONTA");
 
 namespace {
 
-LRESULT CALLBACK TransLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ControlOf(hwnd, message, lParam);
-    switch (message) {
-    case WM_ERASEBKGND:
-        return 1;  // transparent: no background of its own
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
+HFONT MakeFont(Bytes record) {
+    if (record.size != sizeof(LOGFONTA)) return nullptr;
+    LOGFONTA font;
+    CopyMemory(&font, record.data, sizeof font);
+    return CreateFontIndirectA(&font);
+}
+
+// No background of its own: whatever lies beneath shows through the text.
+void PaintLabel(HWND hwnd, Control* c) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    const TransLabelSettings& s = c->entry->label;
+    if (s.text.size) {
+        HGDIOBJ previous = SelectObject(dc, c->label.font ? (HGDIOBJ)c->label.font : GetStockObject(DEFAULT_GUI_FONT));
+        SetBkMode(dc, TRANSPARENT);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        UINT format = LabelTextFormat(s);
+        TextPass passes[MaxTextPasses];
+        int count = LabelTextPasses(s, passes);
+        for (int i = 0; i < count; i++) {
+            RECT r = client;
+            OffsetRect(&r, passes[i].dx, passes[i].dy);
+            SetTextColor(dc, passes[i].colour);
+            DrawTextA(dc, (const char*)s.text.data, (int)s.text.size, &r, format);
+        }
+        SelectObject(dc, previous);
     }
+    EndPaint(hwnd, &ps);
+}
+
+LRESULT CALLBACK TransLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Control* c = ControlOf(hwnd, message, lParam);
+    switch (message) {
+    case WM_CREATE:
+        c->label.font = MakeFont(c->entry->label.font);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        PaintLabel(hwnd, c);
+        return 0;
+    case WM_NCDESTROY:
+        if (c->label.font) DeleteObject(c->label.font);
+        c->label.font = nullptr;
+        break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }

@@ -19,8 +19,10 @@ add_custom_target(all_tests)
 add_executable(pure_tests EXCLUDE_FROM_ALL
     tests/unit/bmp_test.cpp
     tests/unit/error_text_test.cpp
+    tests/unit/label_format_test.cpp
     tests/unit/install_report_test.cpp
     tests/unit/layout_test.cpp
+    tests/unit/picbtn_state_test.cpp
     tests/unit/program_path_test.cpp
 )
 target_link_libraries(pure_tests PRIVATE shell_pure GTest::gtest_main)
