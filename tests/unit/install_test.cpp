@@ -127,14 +127,10 @@ protected:
     std::string scratch;
 };
 
-TEST(InstallTargets, TextsAreTheInstallNamesInGbk)
+TEST(InstallTargets, DescriptionIsGbk)
 {
-    EXPECT_STREQ(ProgramFilesVariable, "ProgramFiles");
-    EXPECT_STREQ(InstallFolderSuffix, "/Velkorin");
-    EXPECT_STREQ(InstallExeSuffix, "/Velkorin/Quorvane7.5.exe");
-    EXPECT_STREQ(DesktopLinkSuffix, "/Velkorin7.5.lnk");
-    EXPECT_STREQ(StartMenuLinkSuffix, "/Velkorin/Velkorin7.5.lnk");
-    // 实现计算机快速关机, spelled out so the check does not depend on the compiler's charset.
+    // 实现计算机快速关机 in code page 936, spelled out so the check does not
+    // depend on the charset this file is compiled with.
     EXPECT_STREQ(ShortcutDescription, "\xCA\xB5\xCF\xD6\xBC\xC6\xCB\xE3\xBB\xFA\xBF\xEC\xCB\xD9\xB9\xD8\xBB\xFA");
 }
 

@@ -9,3 +9,7 @@ add_test(NAME install_tests COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/i
     $<TARGET_FILE:install_tests> ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(install_tests PROPERTIES FIXTURES_REQUIRED wine)
 add_dependencies(all_tests install_tests)
+
+# The record as the shipped installer carries it, found with pefile.
+add_test(NAME install_payload_record COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/install/test_payload_record.py
+    $<TARGET_FILE:VelkorinSetup> ${PAYLOAD_FILE})
