@@ -25,6 +25,9 @@ What Wine 8.0 does on Xvfb without a window manager (seen by hand):
   process, which keeps the display it started on; hence one display per
   session and all Wine processes ended in between.
 - Wine's exit status is the Windows exit code modulo 256: -1 shows as 255.
+- Wine sets ProgramFiles in a program's environment itself and ignores the
+  Unix one; only a Windows parent can change or remove it, so programs are
+  started through the probe (start_program's windows_env).
 """
 import io
 import json
@@ -128,27 +131,26 @@ class Session:
         if self.files:
             self.files.cleanup()
 
-    def env(self, extra=None):
-        """The environment of a Wine process of this session; a value of None in extra removes that variable."""
-        env = dict(os.environ)
-        env.update(WINEPREFIX=self.prefix, HOME=os.path.join(self.prefix, "home"), WINEDEBUG="-all",
-                   WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=", LANG="zh_CN.UTF-8",
-                   LC_ALL="zh_CN.UTF-8", DISPLAY=self.display or "")
-        for name, value in (extra or {}).items():
-            if value is None:
-                env.pop(name, None)
-            else:
-                env[name] = value
-        return env
+    def env(self):
+        """The Unix environment of a Wine process of this session."""
+        return dict(os.environ, WINEPREFIX=self.prefix, HOME=os.path.join(self.prefix, "home"), WINEDEBUG="-all",
+                    WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=", LANG="zh_CN.UTF-8",
+                    LC_ALL="zh_CN.UTF-8", DISPLAY=self.display or "")
 
     # Programs and the probe.
 
-    def start_program(self, exe, extra_env=None):
-        """Starts exe under Wine in its own folder, with extra_env applied as env() does."""
+    def start_program(self, exe, windows_env=None):
+        """Starts exe under Wine in its own folder.
+
+        windows_env sets variables of the program's Windows environment, a value of None removing one;
+        the program is started by the probe, since Wine sets some (ProgramFiles) whatever Unix says.
+        """
         output_path = os.path.join(self.files.name, f"program{len(self.programs)}.out")
+        variables = [f"{name}={value or ''}" for name, value in (windows_env or {}).items()]
         with open(output_path, "wb") as output:
-            process = subprocess.Popen(["wine", exe], cwd=os.path.dirname(exe), env=self.env(extra_env),
-                                       stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT)
+            process = subprocess.Popen(["wine", self.probe_exe, "run", *variables, "Z:" + exe.replace("/", "\\")],
+                                       cwd=os.path.dirname(exe), env=self.env(), stdin=subprocess.DEVNULL,
+                                       stdout=output, stderr=subprocess.STDOUT)
         program = Program(process, output_path)
         self.programs.append(program)
         return program

@@ -157,6 +157,16 @@ class PlainWindowTest(E2ETestCase):
         self.assertTrue(restored, f"expected the window restored, got {window}")
         self.assertEqual([262, 202, 500, 364], window["rect"], f"expected it back at its place, got {window['rect']}")
 
+    def test_windows_environment_reaches_the_program(self):
+        self.end(self.program)
+        for windows_env, expected in [(None, r"C:\Program Files"), ({"ProgramFiles": r"D:\Apps"}, r"D:\Apps"),
+                                      ({"ProgramFiles": None}, "unset")]:
+            with self.subTest(windows_env=windows_env):
+                self.program = self.session.start_program(fixture_exe(), windows_env)
+                self.session.wait_window(self.program)
+                self.wait_output(re.escape(f"ProgramFiles {expected}"))
+                self.end(self.program)
+
     def test_close_request_from_outside_ends_it_with_its_exit_code(self):
         self.session.probe("close", "Velkorin.Window")
         code = self.program.exit_code()

@@ -12,6 +12,14 @@
  *   probe quit CLASS N      posts WM_QUIT with exit code N to its thread
  *   probe restore CLASS     posts SC_RESTORE to it, as a taskbar button does
  *   probe wait CLASS SECS   waits until such a window exists and is visible
+ *   probe run [NAME=VALUE...] EXE
+ *                           runs EXE with those variables set in its
+ *                           environment (an empty VALUE removes NAME) and
+ *                           exits with its exit code; it prints nothing of its
+ *                           own, and ending the probe ends EXE. Wine sets some
+ *                           variables such as ProgramFiles itself, whatever
+ *                           the Unix environment says; a Windows parent's
+ *                           environment is passed on as it is.
  *
  * Rectangles are [left, top, width, height]: screen coordinates for
  * top-level windows, parent client coordinates for children. Handles,
@@ -203,6 +211,31 @@ static int Posted(BOOL ok)
     return ok ? 0 : 1;
 }
 
+static int Run(int count, char** args)
+{
+    for (int i = 0; i < count - 1; i++) {
+        char* equals = strchr(args[i], '=');
+        *equals = 0;
+        SetEnvironmentVariableA(args[i], equals[1] ? equals + 1 : NULL);
+    }
+    /* The program must not outlive a probe that the harness kills. */
+    HANDLE job = CreateJobObjectA(NULL, NULL);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = { .BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE };
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    STARTUPINFOA startup = { .cb = sizeof startup };
+    PROCESS_INFORMATION process;
+    if (!CreateProcessA(args[count - 1], NULL, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL, &startup, &process)) {
+        fprintf(stderr, "probe: cannot start %s: error %lu\n", args[count - 1], GetLastError());
+        return 1;
+    }
+    AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code;
+    GetExitCodeProcess(process.hProcess, &code);
+    return (int)code;
+}
+
 static int Missing(const char* className)
 {
     printf("{\"error\":\"no window of class %s\"}\n", className);
@@ -214,6 +247,12 @@ int main(int argc, char** argv)
     if (argc < 3)
         goto usage;
     const char* command = argv[1];
+    if (strcmp(command, "run") == 0) {
+        for (int i = 2; i < argc - 1; i++)
+            if (!strchr(argv[i], '='))
+                goto usage;
+        return Run(argc - 2, argv + 2);
+    }
     const char* className = argv[2];
     if (strcmp(command, "dump") == 0 && argc == 3)
         return Dump(className);
@@ -232,6 +271,7 @@ int main(int argc, char** argv)
     if (strcmp(command, "restore") == 0 && argc == 3)
         return window ? Posted(PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0)) : Missing(className);
 usage:
-    fprintf(stderr, "usage: probe dump|close|restore CLASS | hit CLASS X Y | quit CLASS N | wait CLASS SECONDS\n");
+    fprintf(stderr, "usage: probe dump|close|restore CLASS | hit CLASS X Y | quit CLASS N | wait CLASS SECONDS"
+                    " | run [NAME=VALUE...] EXE\n");
     return 2;
 }
