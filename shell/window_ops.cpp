@@ -29,6 +29,18 @@ void SetControlVisible(ControlRef ref, int32_t visible) {
     ShowWindow(c->window, c->visible ? SW_SHOW : SW_HIDE);
 }
 
+void PaintControlNow(ControlRef ref) {
+    Control* c = FindControl(ref);
+    if (!c) ReportRuntimeError(MissingTarget, 0);
+    UpdateWindow(c->window);
+}
+
+void ShowErrorBox(ControlRef ref, const char* title, const char* text) {
+    ProgramWindow* w = FindProgramWindow(ref.window);
+    if (!w) ReportRuntimeError(MissingTarget, 0);
+    MessageBoxA(w->window, text, title, MB_OK | MB_ICONERROR);
+}
+
 void SetWindowState(ControlRef ref, int32_t state) {
     ProgramWindow* w = FindProgramWindow(ref.window);
     if (!w) ReportRuntimeError(MissingTarget, 0);
