@@ -103,6 +103,13 @@ class Session:
     # Display and Wine environment.
 
     def start(self):
+        try:
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start(self):
         self.files = tempfile.TemporaryDirectory(prefix="e2e-")
         read_end, write_end = os.pipe()
         width, height = self.size
