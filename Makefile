@@ -1,5 +1,6 @@
 # The two commands for a new machine: `make run` and `make test`.
 BUILD := build
+MAKEFLAGS += --no-print-directory
 
 .PHONY: run test build deps
 
@@ -15,4 +16,5 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j$$(nproc)
 
 run: build
-	@sh tools/run.sh $(BUILD)
+	@cmake --build $(BUILD) --target probe >/dev/null
+	@/usr/bin/python3 tools/run.py $(BUILD)

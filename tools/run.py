@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""Runs the built installer under Wine in a sandbox prefix inside the build tree.
+
+    run.py BUILD_DIR
+
+With a DISPLAY the installer opens there for you. Without one it walks through
+a whole install on a virtual display as a person would: the window, a click on
+快速安装, the finish button, what was installed, a click on 安装完成.
+"""
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+
+INSTALL_BUTTON = (256, 281)   # the middle of 快速安装
+FINISH_BUTTON = 0x16010016
+BANNER_BOX = 0x16010017
+
+
+def sandbox(build):
+    prefix = os.path.join(build, "run-prefix")
+    if not os.path.isdir(os.path.join(prefix, "drive_c")):
+        print(f"Making the sandbox Wine prefix {prefix} (once, about 15 s)")
+        subprocess.run([os.path.join(HERE, "..", "tests", "make-prefix.sh"), prefix], check=True)
+    return prefix
+
+
+def installed(prefix):
+    """Lines describing what the installer left in the sandbox."""
+    program = os.path.join(prefix, "drive_c", "Program Files", "Velkorin", "Quorvane7.5.exe")
+    programs = os.path.join(prefix, "drive_c", "users", os.environ.get("USER", "root"), "AppData", "Roaming",
+                            "Microsoft", "Windows", "Start Menu", "Programs")
+    links = [("desktop", os.path.join(prefix, "home", "Velkorin7.5.lnk")),
+             ("Start menu", os.path.join(programs, "Velkorin", "Velkorin7.5.lnk"))]
+    lines = []
+    if os.path.isfile(program):
+        lines.append(f"  {program}  ({os.path.getsize(program):,} bytes)")
+    else:
+        lines.append(f"  no program file at {program}")
+    for where, link in links:
+        if not os.path.isfile(link):
+            lines.append(f"  no {where} shortcut at {link}")
+            continue
+        info = subprocess.run(["lnkinfo", "-c", "windows-936", link], capture_output=True, text=True).stdout
+        fields = {key.strip(): value.strip() for key, value in
+                  (line.split(":", 1) for line in info.splitlines() if ":" in line)}
+        target = fields.get("Local path", "?")
+        description = fields.get("Description", "")
+        lines.append(f"  {link}\n      -> {target}  “{description}”")
+    return lines
+
+
+def run_on_display(build, prefix):
+    env = dict(os.environ, WINEPREFIX=prefix, HOME=os.path.join(prefix, "home"), WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=", LANG="zh_CN.UTF-8", LC_ALL="zh_CN.UTF-8")
+    print(f"Starting the installer on {os.environ['DISPLAY']}; it installs into {prefix}")
+    code = subprocess.run(["wine", os.path.join(build, "VelkorinSetup.exe")], env=env).returncode
+    print(f"The installer ended with exit code {code}.")
+    print("In the sandbox:", *installed(prefix), sep="\n")
+    return code
+
+
+def walk_through(build, prefix):
+    os.environ.update(E2E_PREFIX=prefix, E2E_PROBE=os.path.join(build, "probe.exe"))
+    import harness
+
+    shots = [os.path.join(build, "run-window.png"), os.path.join(build, "run-installed.png")]
+    with harness.Session(1024, 768) as session:
+        program = session.start_program(os.path.join(build, "VelkorinSetup.exe"))
+        window = session.wait_window(program)
+        left, top = window["client"][:2]
+        time.sleep(0.5)
+        session.client_image(window).save(shots[0])
+        print(f"The window is up at ({left}, {top}), 500 × 364.   {shots[0]}")
+
+        session.click(window, *INSTALL_BUTTON)
+        visible = lambda: {c["id"]: c["visible"] for c in session.window()["children"]}
+        done = harness.poll(lambda: visible().get(f"0x{FINISH_BUTTON:08x}") and
+                            not visible().get(f"0x{BANNER_BOX:08x}"), timeout=20)
+        time.sleep(0.5)
+        session.client_image(window).save(shots[1])
+        state = "the finish button 安装完成 is shown" if done else "no finish button: a step failed (see the box)"
+        print(f"Clicked 快速安装: {state}.   {shots[1]}")
+        print("Installed in the sandbox:", *installed(prefix), sep="\n")
+        if not done:
+            return 1
+        session.click(window, *INSTALL_BUTTON)
+        code = program.exit_code(timeout=10)
+        print(f"Clicked 安装完成: the installer ended with exit code {code}.")
+        return 0 if code == 0 else 1
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    prefix = sandbox(build)
+    sys.exit(run_on_display(build, prefix) if os.environ.get("DISPLAY") else walk_through(build, prefix))
+
+
+if __name__ == "__main__":
+    main()
