@@ -23,3 +23,4 @@ function(add_e2e_test name script)
 endfunction()
 
 add_e2e_test(harness test_harness.py E2E_FIXTURE=$<TARGET_FILE:plain_window>)
+add_e2e_test(startup test_startup.py)

@@ -12,6 +12,11 @@
  *   probe quit CLASS N      posts WM_QUIT with exit code N to its thread
  *   probe restore CLASS     posts SC_RESTORE to it, as a taskbar button does
  *   probe wait CLASS SECS   waits until such a window exists and is visible
+ *   probe cwd CLASS         the current directory of the process that owns
+ *                           the first CLASS window, read from its PEB
+ *   probe msgbox TITLE SECS waits until a message box titled TITLE is
+ *                           shown, and gives its owner, text and buttons
+ *   probe ok TITLE          presses the OK button of that message box
  *   probe run [NAME=VALUE...] EXE
  *                           runs EXE with those variables set in its
  *                           environment (an empty VALUE removes NAME) and
@@ -236,6 +241,92 @@ static int Run(int count, char** args)
     return (int)code;
 }
 
+/* The 32-bit layouts: PEB.ProcessParameters at 0x10, and in those
+ * parameters CurrentDirectory.DosPath, a UNICODE_STRING, at 0x24. */
+static int CurrentDirectory(HWND window)
+{
+    typedef LONG (WINAPI *QueryProcess)(HANDLE, int, void*, ULONG, ULONG*);
+    struct { USHORT length, maximum; ULONG buffer; } path;
+    struct { LONG status; ULONG peb; ULONG_PTR rest[4]; } basic;
+    ULONG parameters;
+    WCHAR text[MAX_PATH + 1] = { 0 };
+    DWORD pid;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    QueryProcess query = (QueryProcess)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess");
+    if (!process || query(process, 0, &basic, sizeof basic, NULL) != 0
+        || !ReadProcessMemory(process, (void*)(ULONG_PTR)(basic.peb + 0x10), &parameters, sizeof parameters, NULL)
+        || !ReadProcessMemory(process, (void*)(ULONG_PTR)(parameters + 0x24), &path, sizeof path, NULL)
+        || path.length > MAX_PATH * sizeof(WCHAR)
+        || !ReadProcessMemory(process, (void*)(ULONG_PTR)path.buffer, text, path.length, NULL)) {
+        printf("{\"error\":\"cannot read the current directory of process %lu: error %lu\"}\n", pid, GetLastError());
+        return 1;
+    }
+    CloseHandle(process);
+    printf("{\"cwd\":");
+    PrintString(text);
+    printf("}\n");
+    return 0;
+}
+
+static BOOL CALLBACK PrintButton(HWND child, LPARAM param)
+{
+    int* count = (int*)param;
+    char className[64];
+    WCHAR text[64];
+    GetClassNameA(child, className, sizeof className);
+    if (_stricmp(className, "Button") != 0 || !IsWindowVisible(child))
+        return TRUE;
+    GetWindowTextW(child, text, 64);
+    printf("%s{\"id\":%ld,\"text\":", (*count)++ ? "," : "", (long)GetWindowLongPtrA(child, GWLP_ID));
+    PrintString(text);
+    printf("}");
+    return TRUE;
+}
+
+static HWND FindMessageBox(const char* title)
+{
+    HWND box = FindWindowA("#32770", title);
+    return box && IsWindowVisible(box) ? box : NULL;
+}
+
+static int MessageBoxShown(const char* title, double seconds)
+{
+    DWORD start = GetTickCount();
+    HWND box;
+    while (!(box = FindMessageBox(title))) {
+        if (GetTickCount() - start >= seconds * 1000) {
+            printf("{\"error\":\"no such message box within %g s\"}\n", seconds);
+            return 1;
+        }
+        Sleep(50);
+    }
+    /* The box's text is its static 0xFFFF. */
+    WCHAR text[1024];
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    printf("{\"hwnd\":");
+    PrintHandle(box);
+    printf(",\"owner\":");
+    PrintHandle(GetWindow(box, GW_OWNER));
+    printf(",\"text\":");
+    PrintString(text);
+    printf(",\"buttons\":[");
+    int count = 0;
+    EnumChildWindows(box, PrintButton, (LPARAM)&count);
+    printf("]}\n");
+    return 0;
+}
+
+static int PressOk(const char* title)
+{
+    HWND box = FindMessageBox(title);
+    if (!box) {
+        printf("{\"error\":\"no such message box\"}\n");
+        return 1;
+    }
+    return Posted(PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK)));
+}
+
 static int Missing(const char* className)
 {
     printf("{\"error\":\"no window of class %s\"}\n", className);
@@ -253,6 +344,10 @@ int main(int argc, char** argv)
                 goto usage;
         return Run(argc - 2, argv + 2);
     }
+    if (strcmp(command, "msgbox") == 0 && argc == 4)
+        return MessageBoxShown(argv[2], atof(argv[3]));
+    if (strcmp(command, "ok") == 0 && argc == 3)
+        return PressOk(argv[2]);
     const char* className = argv[2];
     if (strcmp(command, "dump") == 0 && argc == 3)
         return Dump(className);
@@ -268,10 +363,12 @@ int main(int argc, char** argv)
         return window ? Posted(PostThreadMessageA(GetWindowThreadProcessId(window, NULL), WM_QUIT,
                                                   (WPARAM)atoi(argv[3]), 0))
                       : Missing(className);
+    if (strcmp(command, "cwd") == 0 && argc == 3)
+        return window ? CurrentDirectory(window) : Missing(className);
     if (strcmp(command, "restore") == 0 && argc == 3)
         return window ? Posted(PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0)) : Missing(className);
 usage:
-    fprintf(stderr, "usage: probe dump|close|restore CLASS | hit CLASS X Y | quit CLASS N | wait CLASS SECONDS"
-                    " | run [NAME=VALUE...] EXE\n");
+    fprintf(stderr, "usage: probe dump|close|restore|cwd CLASS | hit CLASS X Y | quit CLASS N"
+                    " | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | run [NAME=VALUE...] EXE\n");
     return 2;
 }

@@ -1,0 +1,148 @@
+#!/usr/bin/python3
+"""Start-up and the ways the installer's process ends, driven under Wine."""
+import os
+import shutil
+import struct
+import subprocess
+import unittest
+
+from harness import WINDOW_CLASS, E2ETestCase, Program, Session, poll
+
+LAYOUT_ERROR = "运行时出错!\r\n\r\n错误信息：载入窗口模板数据段出错!\r\n"
+START_WINDOW_ERROR = "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"
+ERROR_TITLE = "错误"
+IDOK = 1
+
+
+def installer():
+    exe = os.environ.get("E2E_INSTALLER")
+    if not exe:
+        raise unittest.SkipTest("E2E_INSTALLER is not set; run this test through ctest")
+    return exe
+
+
+def put_u32(at, value):
+    """A patch that writes a 32-bit value at an offset from the layout blob's magic."""
+    return lambda data, blob: struct.pack_into("<I", data, blob + at, value)
+
+
+def add_to_size(delta):
+    """A patch of the blob's size word, which lies just before the magic."""
+    def patch(data, blob):
+        size, = struct.unpack_from("<I", data, blob - 4)
+        struct.pack_into("<I", data, blob - 4, size + delta)
+    return patch
+
+
+# The blob: "VLAY", version, window count, then the first window's id and
+# entry count, then its first entry: id, kind, name length, ...
+CORRUPT_LAYOUTS = [
+    ("cut short by a byte", add_to_size(-1), LAYOUT_ERROR),
+    ("cut to nothing", lambda data, blob: struct.pack_into("<I", data, blob - 4, 0), LAYOUT_ERROR),
+    ("an unknown version", put_u32(4, 2), LAYOUT_ERROR),
+    ("a window count past what it holds", put_u32(8, 2), LAYOUT_ERROR),
+    ("an entry count past what it holds", put_u32(16, 8), LAYOUT_ERROR),
+    ("an unknown kind", put_u32(24, 4), LAYOUT_ERROR),
+    ("a name length past the end", put_u32(28, 0x7FFFFFFF), LAYOUT_ERROR),
+    ("no start window", put_u32(12, 0x52010002), START_WINDOW_ERROR),
+]
+
+
+class StartupTest(E2ETestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.installer = installer()
+        cls.session = Session(1024, 768)
+        cls.session.start()
+        cls.addClassCleanup(cls.session.stop)
+
+    def folder(self, *names):
+        path = os.path.join(self.session.files.name, *names)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def start_in(self, exe, working_folder):
+        """Starts exe through the probe, as start_program does, but from another working folder."""
+        output_path = os.path.join(self.session.files.name, f"program{len(self.session.programs)}.out")
+        with open(output_path, "wb") as output:
+            process = subprocess.Popen(["wine", self.session.probe_exe, "run", "Z:" + exe.replace("/", "\\")],
+                                       cwd=working_folder, env=self.session.env(), stdin=subprocess.DEVNULL,
+                                       stdout=output, stderr=subprocess.STDOUT)
+        program = Program(process, output_path)
+        self.session.programs.append(program)
+        self.addCleanup(program.kill)
+        return program
+
+    def start(self):
+        program = self.session.start_program(self.installer)
+        self.addCleanup(program.kill)
+        self.session.wait_window(program)
+        return program
+
+    def assertEndsWith(self, program, expected, after):
+        code = program.exit_code(10)
+        self.assertEqual(expected, code, f"expected exit status {expected} after {after}, got {code}")
+        gone = poll(lambda: self.session.window() is None, timeout=5)
+        self.assertTrue(gone, f"expected no window left after {after}, got {self.session.window()}")
+
+    def test_windows_code_page_is_gbk(self):
+        acp = self.session.dump()["acp"]
+        self.assertEqual(936, acp, f"expected ANSI code page 936 in the prefix, got {acp}")
+
+    def test_escape_ends_the_process_with_exit_code_0(self):
+        program = self.start()
+        self.session.key(self.session.window(), "Escape")
+        self.assertEndsWith(program, 0, "Escape")
+
+    def test_requests_from_outside_end_the_process(self):
+        for request, expected in [(("close", WINDOW_CLASS), 0), (("quit", WINDOW_CLASS, 7), 7)]:
+            with self.subTest(request=request):
+                program = self.start()
+                self.session.probe(*request)
+                self.assertEndsWith(program, expected, " ".join(map(str, request)))
+
+    def test_current_directory_is_the_installer_folder_whatever_it_is_started_from(self):
+        # 俓 and 乗 end in the byte of "\" in GBK; only a double-byte aware split finds the real separator.
+        for folder, name in [("app", "VelkorinSetup.exe"), ("安装程序俓", "乗.exe")]:
+            with self.subTest(folder=folder, name=name):
+                exe = os.path.join(self.folder(folder), name)
+                shutil.copyfile(self.installer, exe)
+                program = self.start_in(exe, self.folder("elsewhere"))
+                self.session.wait_window(program)
+                got = self.session.probe("cwd", WINDOW_CLASS)["cwd"]
+                expected = "Z:" + os.path.dirname(exe).replace("/", "\\")
+                self.assertEqual(expected.lower(), got.rstrip("\\").lower(),
+                                 f"expected the current directory {expected}, got {got}")
+                program.kill()
+                self.assertTrue(poll(lambda: self.session.window() is None, timeout=5),
+                                "expected the window gone once the installer was killed")
+
+    def test_a_broken_layout_shows_the_error_box_and_exits_with_minus_1(self):
+        with open(self.installer, "rb") as f:
+            original = f.read()
+        # The magic also appears in the reader's code; the blob's has version 1 after it.
+        self.assertEqual(1, original.count(b"VLAY\x01\0\0\0"), "expected the layout blob once in the installer")
+        blob = original.index(b"VLAY\x01\0\0\0")
+        for name, patch, text in CORRUPT_LAYOUTS:
+            with self.subTest(name):
+                data = bytearray(original)
+                patch(data, blob)
+                exe = os.path.join(self.folder("broken"), "VelkorinSetup.exe")
+                with open(exe, "wb") as f:
+                    f.write(data)
+                program = self.session.start_program(exe)
+                self.addCleanup(program.kill)
+                box = self.session.probe("msgbox", ERROR_TITLE, 20)
+                self.assertEqual(text, box["text"], f"expected the box text {text!r}, got {box['text']!r}")
+                self.assertIsNone(box["owner"], f"expected a box without owner, got {box['owner']}")
+                buttons = [button["id"] for button in box["buttons"]]
+                self.assertEqual([IDOK], buttons, f"expected only an OK button, got {box['buttons']}")
+                windows = self.session.dump()["windows"]
+                self.assertEqual([], windows, f"expected no {WINDOW_CLASS} window with the box up, got {windows}")
+                self.assertIsNone(program.exit_code(0.5), "expected the installer to wait for the box")
+                self.session.probe("ok", ERROR_TITLE)
+                self.assertEndsWith(program, 255, "OK on the error box")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
