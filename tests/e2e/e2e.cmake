@@ -23,4 +23,5 @@ function(add_e2e_test name script)
 endfunction()
 
 add_e2e_test(harness test_harness.py E2E_FIXTURE=$<TARGET_FILE:plain_window>)
+include(tests/e2e/controls.cmake)
 add_e2e_test(startup test_startup.py)

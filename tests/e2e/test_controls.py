@@ -1,0 +1,222 @@
+#!/usr/bin/python3
+"""The picture buttons, the note label and the window handlers of the installer,
+driven through the X server as a person would."""
+import os
+import subprocess
+import time
+import unittest
+
+from PIL import Image
+
+from harness import E2ETestCase, Session, compare_to_bmp, poll
+
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+LABEL_ID = "0x1601001a"
+FINISH_ID = "0x16010016"
+# The buttons visible at start: identifier, rectangle, their two pictures.
+BUTTONS = [
+    ("0x16010002", (115, 219, 283, 125), "install"),
+    ("0x16010004", (465, 1, 34, 32), "close"),
+    ("0x16010005", (432, 0, 33, 30), "minimise"),
+]
+BACKGROUND_POINT = (20, 150)
+
+
+def picture(name):
+    return os.path.join(ASSETS, name + ".bmp")
+
+
+def centre(rect):
+    left, top, width, height = rect
+    return left + width // 2, top + height // 2
+
+
+class ControlsTest(E2ETestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.installer = os.environ.get("E2E_INSTALLER")
+        if not cls.installer:
+            raise unittest.SkipTest("E2E_INSTALLER is not set; run this test through ctest")
+        cls.session = Session()
+        cls.session.start()
+        cls.addClassCleanup(cls.session.stop)
+
+    def setUp(self):
+        self.program = self.session.start_program(self.installer)
+        self.addCleanup(self.program.kill)
+        self.window = self.session.wait_window(self.program)
+
+    def child(self, control_id):
+        window = self.session.window()
+        if window is None:
+            self.fail(f"expected the installer's window, it is gone (exit status {self.program.exit_code(1)}): "
+                      f"{self.program.output()}")
+        for child in window["children"]:
+            if child["id"] == control_id:
+                return child
+        self.fail(f"expected a child {control_id}, the window has none")
+
+    def assertShows(self, rect, name):
+        """The button's rectangle on screen equals its picture there, once the repaint has come."""
+        left, top, width, height = rect
+        x0, y0 = self.window["client"][:2]
+        region = (0, 0, width, height)
+        poll(lambda: compare_to_bmp(self.session.screenshot(), x0 + left, y0 + top, picture(name), region)[0] == 0,
+             timeout=5)
+        self.assertMatchesBmp(self.session.screenshot(), x0 + left, y0 + top, picture(name), region)
+
+    def capture(self):
+        return self.session.window()["capture"]
+
+
+class ButtonTest(ControlsTest):
+    def test_hover_shows_the_mouse_over_picture_and_leaving_the_normal_one(self):
+        for control_id, rect, name in BUTTONS:
+            with self.subTest(button=name):
+                self.session.move_to(self.window, *centre(rect))
+                self.assertShows(rect, name + "_over")
+                self.assertEqual(self.child(control_id)["hwnd"], self.capture(),
+                                 "expected the hovered button to hold the mouse capture")
+                self.session.move_to(self.window, *BACKGROUND_POINT)
+                self.assertShows(rect, name + "_normal")
+                self.assertIsNone(self.capture(), "expected the capture given up once the pointer left")
+
+    def test_press_moved_out_and_released_outside_gives_no_click(self):
+        install_id, rect, name = BUTTONS[0]
+        hwnd = self.child(install_id)["hwnd"]
+        self.session.move_to(self.window, *centre(rect))
+        self.assertShows(rect, name + "_over")
+        self.session.press()
+        self.assertShows(rect, name + "_normal")  # no pressed picture
+        self.session.move_to(self.window, *BACKGROUND_POINT)
+        self.assertShows(rect, name + "_normal")
+        self.assertEqual(hwnd, self.capture(), "expected the capture kept while the button is held outside")
+        self.session.move_to(self.window, *centre(rect))
+        self.assertEqual(hwnd, self.capture(), "expected the capture kept on the way back in")
+        self.session.move_to(self.window, *BACKGROUND_POINT)
+        self.session.release()
+        self.assertTrue(poll(lambda: self.capture() is None, timeout=5), "expected the release to give up the capture")
+        time.sleep(1)
+        self.assertFalse(self.child(FINISH_ID)["visible"], "expected no install: the release was outside")
+        self.assertIsNone(self.program.exit_code(0.1), "expected the installer still running")
+
+    def test_close_button_ends_the_process_with_exit_code_0(self):
+        _, rect, _ = BUTTONS[1]
+        self.session.click(self.window, *centre(rect))
+        self.assertEqual(0, self.program.exit_code(5), "expected the process to end at once with exit code 0")
+
+    def test_minimise_and_restore_from_the_taskbar(self):
+        _, rect, _ = BUTTONS[2]
+        before = self.session.window()
+        self.session.click(self.window, *centre(rect))
+        self.assertTrue(poll(lambda: self.session.window()["iconic"], timeout=5), "expected the window minimised")
+        self.session.probe("restore", "Velkorin.Window")
+        after = poll(lambda: (lambda w: w if not w["iconic"] else None)(self.session.window()), timeout=5)
+        self.assertIsNotNone(after, "expected SC_RESTORE to bring the window back")
+        self.assertEqual(before["rect"], after["rect"], "expected the window back where it was")
+        self.assertEqual([(c["id"], c["visible"]) for c in before["children"]],
+                         [(c["id"], c["visible"]) for c in after["children"]],
+                         "expected the same controls visible")
+        # Every button shows its normal picture, which repeats the background;
+        # the label's rows hold its text.
+        x0, y0 = after["client"][:2]
+        region = (0, 0, 500, 344)
+        poll(lambda: compare_to_bmp(self.session.screenshot(), x0, y0, picture("background"), region)[0] == 0,
+             timeout=5)
+        self.assertMatchesBmp(self.session.screenshot(), x0, y0, picture("background"), region)
+
+
+class NoteTest(ControlsTest):
+    """What the shell opens is logged by a browser of the test's own, the one
+    Wine's browser launcher is told to use in this prefix."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.address = os.environ.get("DOWNLOAD_PAGE_ADDRESS")
+        if not cls.address:
+            raise unittest.SkipTest("DOWNLOAD_PAGE_ADDRESS is not set; run this test through ctest")
+        folder = cls.session.files.name
+        cls.log = os.path.join(folder, "opened.log")
+        browser = os.path.join(folder, "browser.sh")
+        with open(browser, "w") as f:
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$*\" >> '{cls.log}'\n")
+        os.chmod(browser, 0o755)
+        key = r"HKCU\Software\Wine\WineBrowser"
+        subprocess.run(["wine", "reg", "add", key, "/v", "Browsers", "/d", browser, "/f"], env=cls.session.env(),
+                       check=True, capture_output=True)
+        cls.addClassCleanup(subprocess.run, ["wine", "reg", "delete", key, "/v", "Browsers", "/f"],
+                            env=cls.session.env(), capture_output=True)
+
+    def opened(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return f.read().splitlines()
+
+    def assertOpensOnce(self, act, what):
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        act()
+        poll(self.opened, timeout=10)
+        time.sleep(1.5)  # time for a second opening, if one were coming
+        self.assertEqual([self.address], self.opened(), f"expected {what} to open the download page once")
+
+    def test_label_draws_black_text_at_its_left_edge_over_the_untouched_note(self):
+        x0, y0 = self.window["client"][:2]
+        left, top = 144, 344
+        screen = self.session.screenshot().crop((x0 + left, y0 + top, x0 + 500, y0 + 364)).load()
+        ground = Image.open(picture("background")).convert("RGB").crop((left, top, 500, 364)).load()
+        text = []
+        for y in range(20):
+            for x in range(500 - left):
+                if screen[x, y] != ground[x, y]:
+                    self.assertEqual((0, 0, 0), screen[x, y],
+                                     f"expected the background or black text at ({left + x}, {top + y}), "
+                                     f"got {screen[x, y]} where the background is {ground[x, y]}")
+                    text.append((x, y))
+        self.assertTrue(text, "expected the label's black text over the note")
+        self.assertLessEqual(min(x for x, _ in text), 3, "expected the text at the label's left edge")
+        self.assertGreaterEqual(min(y for _, y in text), 6, "expected the text centred in 32 rows, not at the top")
+
+    def test_a_press_anywhere_on_the_visible_note_opens_the_page_once(self):
+        before = self.session.window()["rect"]
+        for x, y in [(144, 344), (499, 363), (300, 355)]:
+            with self.subTest(point=(x, y)):
+                self.assertEqual(LABEL_ID, self.session.hit(x, y))
+                self.assertOpensOnce(lambda: self.session.click(self.window, x, y), f"a press at ({x}, {y})")
+        self.assertEqual(before, self.session.window()["rect"], "expected a press on the note not to move the window")
+
+    def test_modifier_keys_and_a_double_click_open_it_once_too(self):
+        def with_key(key):
+            def act():
+                self.session.move_to(self.window, 300, 355)
+                self.session.xdotool("keydown", key)
+                try:
+                    self.session.xdotool("click", 1)
+                finally:
+                    self.session.xdotool("keyup", key)
+            return act
+
+        for key in ["ctrl", "shift", "alt"]:
+            with self.subTest(key=key):
+                self.assertOpensOnce(with_key(key), f"a press with {key} held")
+        with self.subTest("double click"):
+            self.assertOpensOnce(lambda: self.session.double_click(self.window, 300, 355), "a double click")
+
+
+class WindowOperationsTest(E2ETestCase):
+    """window_tests builds MainWindow in a process of its own; it needs this display."""
+
+    def test_window_tests(self):
+        exe = os.environ.get("E2E_WINDOW_TESTS")
+        if not exe:
+            raise unittest.SkipTest("E2E_WINDOW_TESTS is not set; run this test through ctest")
+        with Session() as session:
+            program = session.start_program(exe)
+            code = program.exit_code(120)
+            self.assertEqual(0, code, f"expected window_tests to pass, it ended with {code}:\n{program.output()}")
+
+
+if __name__ == "__main__":
+    unittest.main()
