@@ -9,7 +9,7 @@ import unittest
 
 from PIL import Image
 
-from harness import WINDOW_CLASS, E2ETestCase, Session, compare_to_bmp, poll
+from harness import E2ETestCase, Session, compare_to_bmp, poll
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 WS_BORDER, WS_THICKFRAME, WS_CAPTION = 0x00800000, 0x00040000, 0x00C00000
