@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, only when one is missing.
 set -e
+# libclang-rt-14-dev holds libFuzzer, which clang only recommends.
 pkgs="cmake make g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool x11-utils imagemagick
-liblnk-utils python3-pefile python3-pil fonts-wqy-zenhei mono-mcs locales googletest"
+liblnk-utils python3-pefile python3-pil fonts-wqy-zenhei mono-mcs locales googletest
+g++ clang libclang-rt-14-dev clang-tidy cppcheck"
 missing=""
 for p in $pkgs; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
