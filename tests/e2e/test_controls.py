@@ -126,6 +126,32 @@ class ButtonTest(ControlsTest):
         self.assertMatchesBmp(self.session.screenshot(), x0, y0, picture("background"), region)
 
 
+class TaskbarTest(E2ETestCase):
+    """Under a Wine desktop with a taskbar (the desktop named "shell" has one),
+    the minimised window comes back from its taskbar button. The probe cannot
+    see into that desktop, so the screen alone tells."""
+
+    def test_restore_from_the_taskbar_button(self):
+        installer = os.environ.get("E2E_INSTALLER")
+        if not installer:
+            raise unittest.SkipTest("E2E_INSTALLER is not set; run this test through ctest")
+        with Session() as session:
+            desktop = subprocess.Popen(["wine", "explorer", "/desktop=shell,1024x768", installer],
+                                       cwd=os.path.dirname(installer), env=session.env())
+            self.addCleanup(desktop.wait, 30)  # it ends with the session's Wine processes
+            left, top = (1024 - 500) // 2, (768 - 364) // 2
+            ground = picture("background")
+            shown = lambda: compare_to_bmp(session.screenshot(), left, top, ground, (0, 0, 500, 344))[0] == 0
+            self.assertTrue(poll(shown, timeout=20), "expected the window centred on the Wine desktop")
+            session.xdotool("mousemove", "--sync", left + 448, top + 15)
+            session.xdotool("click", 1)
+            self.assertTrue(poll(lambda: not shown(), timeout=5), "expected the minimise button to hide the window")
+            session.xdotool("mousemove", "--sync", 140, 758)  # the first taskbar button
+            session.xdotool("click", 1)
+            session.xdotool("mousemove", "--sync", 5, 5)
+            self.assertTrue(poll(shown, timeout=5), "expected the taskbar button to restore the window in place")
+
+
 class NoteTest(ControlsTest):
     """What the shell opens is logged by a browser of the test's own, the one
     Wine's browser launcher is told to use in this prefix."""
