@@ -126,10 +126,10 @@ bool ShowProgramWindow(const WindowTemplate* layout) {
         x = (GetSystemMetrics(SM_CXSCREEN) - self.rect.width) / 2;
         y = (GetSystemMetrics(SM_CYSCREEN) - self.rect.height) / 2;
     }
-    // No caption and no border; the system menu and minimise box only let the
-    // taskbar button minimise and restore the window.
+    // No caption, border or system menu; the minimise box shows nowhere, but
+    // lets a click on the taskbar button minimise the window.
     HWND window = CreateWindowExA(WS_EX_APPWINDOW, WindowClassName, (const char*)self.window.title.data,
-                                  WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, x, y, self.rect.width,
+                                  WS_POPUP | WS_CLIPCHILDREN | WS_MINIMIZEBOX, x, y, self.rect.width,
                                   self.rect.height, nullptr, nullptr, instance, w);
     if (!window) return false;
 

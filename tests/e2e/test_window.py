@@ -12,7 +12,7 @@ from PIL import Image
 from harness import E2ETestCase, Session, compare_to_bmp, poll
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
-WS_BORDER, WS_THICKFRAME, WS_CAPTION = 0x00800000, 0x00040000, 0x00C00000
+WS_BORDER, WS_THICKFRAME, WS_CAPTION, WS_SYSMENU = 0x00800000, 0x00040000, 0x00C00000, 0x00080000
 WS_EX_TOOLWINDOW, WS_EX_APPWINDOW = 0x00000080, 0x00040000
 LABEL, INSTALL, CLOSE, MINIMISE = "0x1601001a", "0x16010002", "0x16010004", "0x16010005"
 # Top of the stacking first: identifier, rectangle, visible at start.
@@ -87,8 +87,8 @@ class WindowTest(E2ETestCase):
         for name, value in expected.items():
             self.assertEqual(value, window[name], f"expected {name} {value!r}, got {window[name]!r}")
         style, exstyle = int(window["style"], 16), int(window["exstyle"], 16)
-        self.assertEqual(0, style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER),
-                         f"expected no caption, frame or border, got style {window['style']}")
+        self.assertEqual(0, style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_SYSMENU),
+                         f"expected no caption, frame, border or system menu, got style {window['style']}")
         self.assertTrue(exstyle & WS_EX_APPWINDOW or not exstyle & WS_EX_TOOLWINDOW,
                         f"expected a taskbar button's extended style, got {window['exstyle']}")
 
@@ -172,13 +172,15 @@ class WindowTest(E2ETestCase):
                                                         f"{before}, got {after['rect']}")
                 self.assertRunning(f"a drag from {start}")
 
-    def test_enter_tab_arrows_and_f1_do_nothing(self):
+    def test_enter_tab_arrows_f1_and_alt_space_do_nothing(self):
         before = self.session.window()
-        for key in ["Return", "Tab", "shift+Tab", "Left", "Down", "F1"]:
+        for key in ["Return", "Tab", "shift+Tab", "Left", "Down", "F1", "alt+space"]:
             with self.subTest(key=key):
                 self.session.key(self.window, key)
                 time.sleep(0.3)
                 self.assertRunning(key)
+                menus = [w for w in self.session.dump("#32768")["windows"] if w["visible"]]
+                self.assertEqual([], menus, f"expected no menu opened by {key}, got {menus}")
                 after = self.session.window()
                 for name in ["rect", "visible", "iconic", "active", "focus", "children"]:
                     self.assertEqual(before[name], after[name], f"expected {name} unchanged by {key}, "
