@@ -189,19 +189,18 @@ bool FilterMessage(const MSG* m) {
     if (m->message != WM_LBUTTONDOWN) return false;
 
     Control* c = ControlOfWindow(w, m->hwnd);
+    // A picture box is dragged through: the press moves the window and
+    // reaches neither the box nor its handler.
+    if (c && c->entry->kind == KindPicBox && settings.dragByClient) {
+        PostMessageA(w->window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(m->pt.x, m->pt.y));
+        return true;
+    }
     if (c && c->onPress) {
         PressResult result = c->onPress(LOWORD(m->lParam), HIWORD(m->lParam), KeyState());
         if (result == PressFalse || !IsWindow(m->hwnd)) return true;
     }
-    if (!settings.dragByClient) return false;
-    if (m->hwnd == w->window) {
-        // As if the press were on a title bar; the press itself goes on as usual.
+    // As if the press were on a title bar; the press itself goes on as usual.
+    if (m->hwnd == w->window && settings.dragByClient)
         PostMessageA(w->window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(m->pt.x, m->pt.y));
-        return false;
-    }
-    if (c && c->entry->kind == KindPicBox) {
-        PostMessageA(w->window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(m->pt.x, m->pt.y));
-        return true;
-    }
     return false;
 }
