@@ -41,3 +41,9 @@ set_source_files_properties(shell/resources.rc PROPERTIES
 target_link_options(VelkorinSetup PRIVATE -static -s -Wl,--gc-sections -Wl,--no-insert-timestamp
     -Wl,--nxcompat -Wl,--dynamicbase)
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${ASSETS} -I${CMAKE_SOURCE_DIR}/shell")
+
+# Stack protection for the shipped code, with its own guard instead of libssp.
+target_sources(shell_pure PRIVATE shell/stack_guard.cpp)
+foreach(target shell_pure velkorin VelkorinSetup)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fstack-protector-strong>)
+endforeach()

@@ -28,6 +28,7 @@ char* JoinTexts(const char* first, const char* second)
     size_t firstLength = strlen(first);
     size_t secondLength = strlen(second);
     char* text = AllocateText(uint32_t(firstLength + secondLength + 1));
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the second copy brings the NUL
     memcpy(text, first, firstLength);
     memcpy(text + firstLength, second, secondLength + 1);
     return text;

@@ -15,6 +15,7 @@ struct Failures {
     StepFailure steps[StepCount];
     char* paths[StepCount];
     DWORD errors[StepCount];
+    char messages[StepCount][256];  // the system's text of each error
     size_t count;
 };
 
@@ -44,7 +45,7 @@ void CheckFolderStep(Failures* failed, const char* step, char* path, bool create
 }
 
 void ReportFailures(Failures* failed) {
-    char messages[StepCount][256];
+    auto& messages = failed->messages;
     for (size_t i = 0; i < failed->count; i++) {
         DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                       failed->errors[i], 0, messages[i], sizeof messages[i], nullptr);

@@ -177,6 +177,7 @@ bool ReadWindow(Reader* r, WindowTemplate* w) {
 bool ReadLayout(const uint8_t* blob, size_t size, WindowTable* table) {
     Reader r = {blob, blob + size, blob != nullptr};
     table->count = 0;
+    // NOLINTNEXTLINE(misc-redundant-expression): two reads in turn, not one value compared twice
     if (ReadU32(&r) != LayoutMagic || ReadU32(&r) != LayoutVersion) return false;
     uint32_t count = ReadU32(&r);
     if (!r.ok || count > MaxWindows) return false;

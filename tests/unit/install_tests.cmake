@@ -4,6 +4,7 @@
 add_executable(install_tests EXCLUDE_FROM_ALL tests/unit/install_test.cpp)
 target_link_libraries(install_tests PRIVATE velkorin GTest::gtest)
 target_compile_options(install_tests PRIVATE ${TEXT_FLAGS})
+target_compile_options(install_tests PRIVATE ${WARN_FLAGS})
 target_compile_definitions(install_tests PRIVATE "PAYLOAD_FILE=\"${PAYLOAD_FILE}\"")
 add_test(NAME install_tests COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/install/run_install_tests.py
     $<TARGET_FILE:install_tests> ${CMAKE_CROSSCOMPILING_EMULATOR})

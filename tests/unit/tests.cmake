@@ -27,6 +27,7 @@ add_executable(pure_tests EXCLUDE_FROM_ALL
 )
 target_link_libraries(pure_tests PRIVATE shell_pure GTest::gtest_main)
 target_compile_options(pure_tests PRIVATE ${TEXT_FLAGS})
+target_compile_options(pure_tests PRIVATE ${WARN_FLAGS})
 target_compile_definitions(pure_tests PRIVATE LAYOUT_BLOB="${LAYOUT_BLOB}")
 add_dependencies(pure_tests layout_blob)
 add_test(NAME pure_tests COMMAND pure_tests)

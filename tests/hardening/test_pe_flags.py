@@ -1,0 +1,60 @@
+#!/usr/bin/python3
+"""The built installer's protections, read back from its PE header: test_pe_flags.py INSTALLER
+
+DEP and ASLR are asked for in the header; relocations are kept, so the loader
+can really move the image; no section is both writable and executable; and no
+MinGW runtime DLL (libssp, libgcc, libstdc++, libwinpthread) is imported, so
+nothing but the system's DLLs is needed beside the installer.
+"""
+import sys
+import unittest
+
+import pefile
+
+INSTALLER = None
+DYNAMIC_BASE = pefile.DLL_CHARACTERISTICS["IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE"]
+NX_COMPAT = pefile.DLL_CHARACTERISTICS["IMAGE_DLLCHARACTERISTICS_NX_COMPAT"]
+RELOCS_STRIPPED = pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_RELOCS_STRIPPED"]
+REL_BASED_HIGHLOW = pefile.RELOCATION_TYPE["IMAGE_REL_BASED_HIGHLOW"]
+MEM_EXECUTE = pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_EXECUTE"]
+MEM_WRITE = pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_WRITE"]
+
+
+class PeFlags(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.pe = pefile.PE(INSTALLER)
+
+    def test_dep_and_aslr_asked_for(self):
+        flags = self.pe.OPTIONAL_HEADER.DllCharacteristics
+        self.assertTrue(flags & NX_COMPAT, f"DllCharacteristics {flags:#x} lacks NX_COMPAT")
+        self.assertTrue(flags & DYNAMIC_BASE, f"DllCharacteristics {flags:#x} lacks DYNAMIC_BASE")
+
+    def test_relocations_kept(self):
+        pe = self.pe
+        self.assertFalse(pe.FILE_HEADER.Characteristics & RELOCS_STRIPPED, "relocations stripped")
+        self.assertIn(b".reloc", [s.Name.rstrip(b"\0") for s in pe.sections])
+        targets = [e.rva for block in getattr(pe, "DIRECTORY_ENTRY_BASERELOC", [])
+                   for e in block.entries if e.type == REL_BASED_HIGHLOW]
+        self.assertTrue(targets, "no HIGHLOW base relocation")
+        # Every fixed-up word must hold an address inside the image, or moving it breaks it.
+        base, size = pe.OPTIONAL_HEADER.ImageBase, pe.OPTIONAL_HEADER.SizeOfImage
+        outside = [hex(rva) for rva in targets if not base <= pe.get_dword_at_rva(rva) < base + size]
+        self.assertEqual(outside, [], "relocated words that hold no address of the image")
+        text = next(s for s in pe.sections if s.Name.rstrip(b"\0") == b".text")
+        self.assertTrue(any(text.contains_rva(rva) for rva in targets), "the code has no relocation")
+
+    def test_no_section_writable_and_executable(self):
+        both = [s.Name.rstrip(b"\0").decode() for s in self.pe.sections
+                if s.Characteristics & MEM_EXECUTE and s.Characteristics & MEM_WRITE]
+        self.assertEqual(both, [])
+
+    def test_no_mingw_runtime_dll(self):
+        dlls = [e.dll.decode().lower() for e in getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", [])]
+        self.assertTrue(dlls)
+        self.assertEqual([d for d in dlls if d.startswith("lib")], [], f"imports {dlls}")
+
+
+if __name__ == "__main__":
+    INSTALLER = sys.argv.pop(1)
+    unittest.main()
