@@ -25,4 +25,11 @@ endfunction()
 add_e2e_test(harness test_harness.py E2E_FIXTURE=$<TARGET_FILE:plain_window>)
 include(tests/e2e/controls.cmake)
 add_e2e_test(startup test_startup.py)
+
+# A second program that holds a file open with no sharing, as a running
+# application holds its own executable.
+add_executable(hold_file EXCLUDE_FROM_ALL tests/e2e/fixtures/hold_file.c)
+target_compile_options(hold_file PRIVATE ${WARN_FLAGS})
+add_dependencies(all_tests hold_file)
+add_e2e_test(install test_install.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>)
 add_e2e_test(window test_window.py)

@@ -17,6 +17,8 @@
  *   probe msgbox TITLE SECS waits until a message box titled TITLE is
  *                           shown, and gives its owner, text and buttons
  *   probe ok TITLE          presses the OK button of that message box
+ *   probe message CODE      the system's text for error code CODE, as
+ *                           FormatMessage gives it in this prefix's language
  *   probe run [NAME=VALUE...] EXE
  *                           runs EXE with those variables set in its
  *                           environment (an empty VALUE removes NAME) and
@@ -327,6 +329,20 @@ static int PressOk(const char* title)
     return Posted(PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK)));
 }
 
+static int SystemMessage(DWORD code)
+{
+    WCHAR text[1024];
+    if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0, text, 1024,
+                        NULL)) {
+        printf("{\"error\":\"no text for error code %lu: error %lu\"}\n", code, GetLastError());
+        return 1;
+    }
+    printf("{\"text\":");
+    PrintString(text);
+    printf("}\n");
+    return 0;
+}
+
 static int Missing(const char* className)
 {
     printf("{\"error\":\"no window of class %s\"}\n", className);
@@ -346,6 +362,8 @@ int main(int argc, char** argv)
     }
     if (strcmp(command, "msgbox") == 0 && argc == 4)
         return MessageBoxShown(argv[2], atof(argv[3]));
+    if (strcmp(command, "message") == 0 && argc == 3)
+        return SystemMessage(strtoul(argv[2], NULL, 10));
     if (strcmp(command, "ok") == 0 && argc == 3)
         return PressOk(argv[2]);
     const char* className = argv[2];
@@ -369,6 +387,7 @@ int main(int argc, char** argv)
         return window ? Posted(PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0)) : Missing(className);
 usage:
     fprintf(stderr, "usage: probe dump|close|restore|cwd CLASS | hit CLASS X Y | quit CLASS N"
-                    " | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | run [NAME=VALUE...] EXE\n");
+                    " | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | message CODE"
+                    " | run [NAME=VALUE...] EXE\n");
     return 2;
 }
