@@ -7,3 +7,12 @@ add_test(NAME hardening_warnings COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/te
 foreach(tool clang-tidy cppcheck)
     add_test(NAME ${tool} COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/hardening/analyse.py ${tool} ${CMAKE_BINARY_DIR})
 endforeach()
+
+# An overrun built as the installer's code is, run under Wine: the guard stops it.
+add_executable(stack_smash EXCLUDE_FROM_ALL tests/hardening/stack_smash.cpp)
+target_link_libraries(stack_smash PRIVATE shell_pure)
+target_compile_options(stack_smash PRIVATE ${WARN_FLAGS} -fstack-protector-strong)
+add_dependencies(all_tests stack_smash)
+add_test(NAME hardening_stack_guard COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/hardening/test_stack_guard.py
+    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:stack_smash>)
+set_tests_properties(hardening_stack_guard PROPERTIES FIXTURES_REQUIRED wine)
