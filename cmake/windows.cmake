@@ -40,6 +40,9 @@ set_source_files_properties(shell/resources.rc PROPERTIES
     OBJECT_DEPENDS "${ASSETS}/icon.ico;${CMAKE_SOURCE_DIR}/shell/installer.manifest")
 target_link_options(VelkorinSetup PRIVATE -static -s -Wl,--gc-sections -Wl,--no-insert-timestamp
     -Wl,--nxcompat -Wl,--dynamicbase)
+# The process starts in main.cpp, without the C runtime's start-up code.
+target_link_options(VelkorinSetup PRIVATE -nostartfiles ${CMAKE_SOURCE_DIR}/shell/start.ld)
+set_property(TARGET VelkorinSetup APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/shell/start.ld)
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${ASSETS} -I${CMAKE_SOURCE_DIR}/shell")
 
 # Stack protection for the shipped code, with its own guard instead of libssp.

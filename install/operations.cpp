@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <shlobj.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "install/targets.h"
@@ -17,10 +16,20 @@ static void KeepErrorOf(HRESULT result)
 
 char* ReadEnvironmentText(const char* name)
 {
-    // The C runtime's copy of the environment the process started with; its
-    // names match whatever their letter case.
-    const char* value = getenv(name);
-    return JoinTexts(value ? value : "", "");
+    // The process never changes its environment, so this is the one it
+    // started with; names match whatever their letter case. Read from the
+    // block: Wine's GetEnvironmentVariableA cuts a GBK value short.
+    size_t length = strlen(name);
+    char* block = GetEnvironmentStringsA();
+    const char* value = "";
+    for (const char* entry = block; *entry; entry += strlen(entry) + 1)
+        if (!_strnicmp(entry, name, length) && entry[length] == '=') {
+            value = entry + length + 1;
+            break;
+        }
+    char* text = JoinTexts(value, "");
+    FreeEnvironmentStringsA(block);
+    return text;
 }
 
 char* JoinTexts(const char* first, const char* second)
