@@ -35,3 +35,11 @@ fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j$$(nproc)
 	@for reader in layout bmp; do fuzz/run.sh $(FUZZ_BUILD)/fuzz_$$reader $(FUZZ_SECONDS) || exit 1; done
+
+# The benchmark against the floor and the peer: bench/RESULTS.md, docs/bench.png.
+.PHONY: bench
+bench: deps
+	@sh tools/install-deps.sh bench
+	@cmake --preset windows -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD) -j$$(nproc) --target bench_programs
+	@/usr/bin/python3 bench/run.py $(BUILD)

@@ -4,6 +4,7 @@
 #include "install/report.h"
 #include "install/targets.h"
 #include "shell/handlers.h"
+#include "shell/stamp.h"
 #include "shell/window_ops.h"
 
 namespace {
@@ -71,6 +72,7 @@ void ReportFailures(Failures* failed) {
 // only when all of them did their part, and otherwise the user is told which
 // did not.
 void OnInstallClick() {
+    STAMP('c');
     const ControlRef banner = {MainWindowId, BannerBoxId};
     SetControlVisible(banner, true);
     PaintControlNow(banner);
@@ -112,6 +114,7 @@ void OnInstallClick() {
     SetControlVisible(banner, false);
     if (failed.count == 0) {
         SetControlVisible({MainWindowId, FinishButtonId}, true);
+        STAMP('f');
         return;
     }
     ReportFailures(&failed);

@@ -1,0 +1,38 @@
+# The benchmark's programs (make bench), none of them built by default: a
+# timing build of the installer, the two floors and the launcher.
+
+# The timing build: the installer's own sources and settings, with the stamps.
+get_target_property(velkorin_sources velkorin SOURCES)
+add_library(velkorin_timed STATIC EXCLUDE_FROM_ALL ${velkorin_sources})
+add_executable(VelkorinSetupTimed WIN32 EXCLUDE_FROM_ALL shell/main.cpp shell/resources.rc)
+foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS LINK_LIBRARIES INTERFACE_COMPILE_DEFINITIONS
+        INTERFACE_LINK_LIBRARIES)
+    get_target_property(value velkorin ${property})
+    set_target_properties(velkorin_timed PROPERTIES ${property} "${value}")
+endforeach()
+foreach(property COMPILE_OPTIONS LINK_OPTIONS LINK_DEPENDS)
+    get_target_property(value VelkorinSetup ${property})
+    set_target_properties(VelkorinSetupTimed PROPERTIES ${property} "${value}")
+endforeach()
+target_compile_definitions(velkorin_timed PUBLIC TIMING_STAMPS)
+target_link_libraries(VelkorinSetupTimed PRIVATE velkorin_timed)
+
+set(BENCH_FLAGS -Os -s -nostartfiles -Wl,-e,_Start -Wl,--gc-sections)
+add_executable(floor_window WIN32 EXCLUDE_FROM_ALL bench/floor_window.c bench/floor_window.rc)
+add_executable(floor_install WIN32 EXCLUDE_FROM_ALL bench/floor_install.c bench/floor_install.rc)
+target_link_libraries(floor_install PRIVATE ole32 uuid shell32)
+target_compile_definitions(floor_install PRIVATE TIMING_STAMPS)
+foreach(floor floor_window floor_install)
+    target_include_directories(${floor} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_compile_options(${floor} PRIVATE ${BENCH_FLAGS})
+    target_link_options(${floor} PRIVATE ${BENCH_FLAGS})
+endforeach()
+set_source_files_properties(bench/floor_window.rc PROPERTIES OBJECT_DEPENDS ${ASSETS}/background.bmp)
+set_source_files_properties(bench/floor_install.rc PROPERTIES
+    OBJECT_DEPENDS ${PAYLOAD_FILE} COMPILE_DEFINITIONS "PAYLOAD_FILE=\\\"${PAYLOAD_FILE}\\\"")
+
+add_executable(launch EXCLUDE_FROM_ALL bench/launch.c)
+target_include_directories(launch PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(launch PRIVATE psapi shell32 gdi32 user32)
+
+add_custom_target(bench_programs DEPENDS VelkorinSetup VelkorinSetupTimed floor_window floor_install launch)

@@ -1,0 +1,304 @@
+#!/usr/bin/python3
+"""The benchmark against the floor and the peer: bench/run.py BUILD
+
+Builds the peer with makensis, checks that two clean builds of the installer
+are identical, runs the three side by side under Wine on a virtual display of
+its own (a throwaway prefix in BUILD/bench), traces the payload's writes, and
+writes bench/RESULTS.md and docs/bench.png.
+"""
+import os
+import platform
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+import pefile
+from PIL import Image, ImageDraw, ImageFont
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+WORK = os.path.join(BUILD, "bench")
+PREFIX = os.path.join(WORK, "prefix")
+RUNS = 15  # counted runs of each program; one more round before them warms up
+ASSETS = os.path.join(ROOT, "assets")
+PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
+PICTURES = ["background", "banner", "install_normal", "install_over", "close_normal", "close_over",
+            "minimise_normal", "minimise_over", "finish_normal", "finish_over"]
+PROGRAMS = ["VelkorinSetup.exe", "VelkorinSetupTimed.exe", "floor_window.exe", "floor_install.exe", "launch.exe"]
+
+
+def run(*args, **kw):
+    return subprocess.run(args, check=True, **kw)
+
+
+def wine_env(display):
+    env = dict(os.environ, WINEPREFIX=PREFIX, HOME=os.path.join(PREFIX, "home"), WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=", DISPLAY=f":{display}",
+               LANG="zh_CN.UTF-8", LC_ALL="zh_CN.UTF-8")
+    return env
+
+
+def free_display():
+    n = 150
+    while os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
+        n += 1
+    return n
+
+
+def reproducible():
+    """Two clean builds from this tree: identical installers?"""
+    outputs = []
+    for n in (1, 2):
+        tree = os.path.join(WORK, f"repro-{n}")
+        shutil.rmtree(tree, ignore_errors=True)
+        run("cmake", "--preset", "windows", "-B", tree, cwd=ROOT, stdout=subprocess.DEVNULL)
+        run("cmake", "--build", tree, "-j", str(os.cpu_count()), "--target", "VelkorinSetup",
+            stdout=subprocess.DEVNULL)
+        with open(os.path.join(tree, "VelkorinSetup.exe"), "rb") as f:
+            outputs.append(f.read())
+        shutil.rmtree(tree)
+    return outputs[0] == outputs[1]
+
+
+def launch(env, *args, trace=None):
+    command = ["wine", "C:\\bench\\launch.exe", *args]
+    if trace:
+        command = ["strace", "-f", "-y", "-qq", "-o", trace, "-e",
+                   "trace=write,pwrite64,writev,pwritev,openat,close,rename,renameat2,unlink,mkdir,%stat", *command]
+    # To a file: the Wine services started by the first program keep a pipe open.
+    output = os.path.join(WORK, "launch.txt")
+    with open(output, "w") as f:
+        subprocess.run(command, env=env, cwd=os.path.join(PREFIX, "drive_c", "bench"), check=True, stdout=f,
+                       timeout=1800)
+    with open(output) as f:
+        out = f.read()
+    rows = [line.split() for line in out.splitlines() if line.startswith(("paint ", "install "))]
+    return [(" ".join(r[1:-2]), float(r[-2]), int(r[-1])) for r in rows]
+
+
+def file_calls(trace):
+    """The system calls on the install targets, counted by name."""
+    counts = {}
+    with open(trace, errors="replace") as f:
+        for line in f:
+            m = re.match(r'^\d+\s+(\w+)\(', line)
+            if m and "Velkorin" in line:
+                counts[m.group(1)] = counts.get(m.group(1), 0) + 1
+    return counts
+
+
+def resident_profile(env, program):
+    """Where a settled window's resident memory lies, from smaps: KiB in the
+    program file's mapping, in other files (Wine's DLLs and libraries) and in
+    anonymous memory."""
+    started = subprocess.Popen(["wine", "C:\\bench\\" + program], env=env, stdout=subprocess.DEVNULL,
+                               cwd=os.path.join(PREFIX, "drive_c", "bench"))
+    time.sleep(4)
+    profile = {"program file": 0, "other files": 0, "anonymous": 0}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if program.encode() not in f.read():
+                    continue
+            with open(f"/proc/{pid}/smaps") as f:
+                smaps = f.read()
+        except OSError:
+            continue
+        path = ""
+        for line in smaps.splitlines():
+            head = re.match(r"^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \d+\s*(.*)$", line)
+            if head:
+                path = head.group(1)
+            elif line.startswith("Rss:"):
+                kib = int(line.split()[1])
+                key = "program file" if path.endswith(program) else "other files" if path.startswith("/") else "anonymous"
+                profile[key] += kib
+        if sum(profile.values()):
+            break
+    run("wine", "C:\\windows\\system32\\taskkill.exe", "/f", "/im", program, env=env,
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    started.wait()
+    return profile
+
+
+def payload_writes(trace):
+    """The write calls into the install folder: their byte counts."""
+    counts = []
+    pattern = re.compile(r'^\d+\s+(?:write|pwrite64|writev|pwritev)\(\d+<([^>]*)>.*\)\s+=\s+(\d+)')
+    with open(trace, errors="replace") as f:
+        for line in f:
+            m = pattern.match(line)
+            if m and "/Velkorin/" in m.group(1) and not m.group(1).endswith(".lnk"):
+                counts.append(int(m.group(2)))
+    return counts
+
+
+def by_program(rows, program):
+    return [r for r in rows if r[0].endswith(program)][1:]  # the first is the warm-up
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def measure():
+    display = free_display()
+    xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = wine_env(display)
+    try:
+        time.sleep(1)
+        shutil.rmtree(PREFIX, ignore_errors=True)
+        os.makedirs(env["HOME"])
+        run("wineboot", "-i", env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        run("wineserver", "-w", env=env)
+        server = subprocess.Popen(["wineserver", "-f", "-p"], env=env)
+        folder = os.path.join(PREFIX, "drive_c", "bench")
+        os.makedirs(folder)
+        for p in PROGRAMS + ["peer.exe"]:
+            shutil.copy(os.path.join(WORK if p == "peer.exe" else BUILD, p), folder)
+        b = "C:\\bench\\"
+        paint = launch(env, "paint", str(RUNS + 1), b + "floor_window.exe", b + "peer.exe", b + "VelkorinSetup.exe")
+        install = launch(env, "install", str(RUNS + 1), "p:" + b + "floor_install.exe",
+                         "w:" + b + "VelkorinSetupTimed.exe")
+        writes, calls = {}, {}
+        for spec in ("p:" + b + "floor_install.exe", "p:" + b + "peer.exe /S", "w:" + b + "VelkorinSetup.exe"):
+            trace = os.path.join(WORK, "trace.txt")
+            launch(env, "install", "1", spec, trace=trace)
+            writes[spec.split("\\")[-1]] = payload_writes(trace)
+            calls[spec.split("\\")[-1]] = file_calls(trace)
+        memory = {p: resident_profile(env, p) for p in ("floor_window.exe", "VelkorinSetup.exe")}
+        run("wineserver", "-k", env=env)
+        server.wait()
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    return paint, install, writes, calls, memory
+
+
+def sizes():
+    pictures = sum(os.path.getsize(os.path.join(ASSETS, p + ".bmp")) for p in PICTURES)
+    icon = os.path.getsize(os.path.join(ASSETS, "icon.ico"))
+    payload = os.path.getsize(PAYLOAD)
+    ours = os.path.getsize(os.path.join(BUILD, "VelkorinSetup.exe"))
+    peer_file = os.path.join(WORK, "peer.exe")
+    peer = pefile.PE(peer_file, fast_load=True).get_overlay_data_start_offset()
+    floor = os.path.getsize(os.path.join(BUILD, "floor_install.exe")) - payload
+    return {"ours_file": ours, "ours": ours - payload - pictures - icon, "peer": peer,
+            "peer_file": os.path.getsize(peer_file), "floor": floor, "payload": payload,
+            "pictures": pictures, "icon": icon}
+
+
+def machine():
+    model = "unknown processor"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
+    return f"{model}, {os.cpu_count()} cores, Linux {platform.release()}, {wine}, Xvfb 1024×768×24"
+
+
+def chart(bars, path):
+    """Horizontal bars of the ratios, each with its goal as a tick."""
+    width, row, left = 760, 46, 250
+    image = Image.new("RGB", (width, 60 + row * len(bars)), "white")
+    draw = ImageDraw.Draw(image)
+    font = ImageFont.truetype("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", 15)
+    scale = (width - left - 70) / max(2.0, max(max(r, g) for _, r, g in bars) * 1.1)
+    draw.text((10, 12), "ours ÷ reference (shorter is better; black tick: the goal)", fill="black", font=font)
+    for i, (label, ratio, goal) in enumerate(bars):
+        y = 50 + i * row
+        draw.text((10, y + 8), label, fill="black", font=font)
+        colour = "#3a8a3a" if ratio <= goal else "#c03a2a"
+        draw.rectangle([left, y + 4, left + ratio * scale, y + row - 10], fill=colour)
+        draw.text((left + ratio * scale + 6, y + 8), f"{ratio:.2f}", fill="black", font=font)
+        x = left + goal * scale
+        draw.line([x, y, x, y + row - 6], fill="black", width=3)
+    draw.line([left, 44, left, 50 + row * len(bars)], fill="grey")
+    image.save(path)
+
+
+def main():
+    os.makedirs(WORK, exist_ok=True)
+    run("makensis", "-V1", f"-DPAYLOAD={PAYLOAD}", f"-DOUT={os.path.join(WORK, 'peer.exe')}",
+        os.path.join(ROOT, "bench", "peer.nsi"))
+    with open(os.path.join(BUILD, "VelkorinSetup.exe"), "rb") as f:
+        no_stamps = b"stamps.bin" not in f.read()
+    with open(os.path.join(BUILD, "VelkorinSetupTimed.exe"), "rb") as f:
+        stamped = b"stamps.bin" in f.read()
+    same = reproducible()
+    s = sizes()
+    paint, install, writes, calls, memory = measure()
+
+    def series(rows, program, column):
+        return [r[column] for r in by_program(rows, program)]
+
+    p_floor, p_peer, p_ours = (median(series(paint, n, 1)) for n in ("floor_window.exe", "peer.exe", "VelkorinSetup.exe"))
+    m_floor, m_peer, m_ours = (median(series(paint, n, 2)) for n in ("floor_window.exe", "peer.exe", "VelkorinSetup.exe"))
+    i_floor, i_ours = (median(series(install, n, 1)) for n in ("floor_install.exe", "VelkorinSetupTimed.exe"))
+    w = {k: v for k, v in writes.items()}
+    ours_writes = w["VelkorinSetup.exe"]
+    one_write = ours_writes == [s["payload"]]
+
+    def mark(ok):
+        return "met" if ok else "**not met**"
+
+    kib = lambda b: f"{b / 1024:.1f} KiB"
+    rows = [
+        ("Installer overhead (file − payload − pictures − icon)", kib(s["floor"]), kib(s["peer"]) + " (stub)",
+         kib(s["ours"]), f"{s['ours'] / s['peer']:.2f} × peer", "≤ 32 KiB", mark(s["ours"] <= 32768)),
+        ("Start to first complete paint, median", f"{p_floor:.1f} ms", f"{p_peer:.1f} ms", f"{p_ours:.1f} ms",
+         f"{p_ours / p_floor:.2f} × floor, {p_ours / p_peer:.2f} × peer", "≤ 1.10 × floor and < peer",
+         mark(p_ours <= 1.10 * p_floor and p_ours < p_peer)),
+        ("Install, click to finish button, median", f"{i_floor:.2f} ms", "—", f"{i_ours:.2f} ms",
+         f"{i_ours / i_floor:.2f} × floor", "≤ 1.20 × floor", mark(i_ours <= 1.20 * i_floor)),
+        ("Peak resident memory at the settled window, median", kib(m_floor * 1024), kib(m_peer * 1024),
+         kib(m_ours * 1024), f"{m_ours / m_floor:.3f} × floor", "≤ 1.10 × floor", mark(m_ours <= 1.10 * m_floor)),
+        ("Write calls of the payload (bytes each)", " + ".join(map(str, w["floor_install.exe"])) or "none",
+         f"{len(w['peer.exe /S'])} calls", " + ".join(map(str, ours_writes)) or "none", "—",
+         f"one of {s['payload']}", mark(one_write)),
+        ("Two clean builds byte-identical", "—", "—", "yes" if same else "no", "—", "identical", mark(same)),
+        ("Shipped build free of stamp code", "—", "—", "yes" if no_stamps and stamped else "no", "—", "none",
+         mark(no_stamps and stamped)),
+    ]
+    chart([("overhead ÷ peer stub", s["ours"] / s["peer"], 32768 / s["peer"]),
+           ("first paint ÷ floor", p_ours / p_floor, 1.10),
+           ("first paint ÷ peer", p_ours / p_peer, 1.0),
+           ("install ÷ floor", i_ours / i_floor, 1.20),
+           ("peak memory ÷ floor", m_ours / m_floor, 1.10)], os.path.join(ROOT, "docs", "bench.png"))
+
+    table = ["| metric | floor | peer | ours | ratio | goal | |", "|---|---|---|---|---|---|---|"]
+    table += ["| " + " | ".join(r) + " |" for r in rows]
+    raw = [f"- first paint, ms: floor {series(paint, 'floor_window.exe', 1)}", f"  peer {series(paint, 'peer.exe', 1)}",
+           f"  ours {series(paint, 'VelkorinSetup.exe', 1)}",
+           f"- install, ms: floor {series(install, 'floor_install.exe', 1)}",
+           f"  ours {series(install, 'VelkorinSetupTimed.exe', 1)}"]
+    with open(os.path.join(ROOT, "bench", "method.md")) as f:
+        method = f.read()
+    with open(os.path.join(ROOT, "bench", "RESULTS.md"), "w") as f:
+        f.write("# Benchmark: the installer against the floor and the peer\n\n")
+        f.write(f"Written by `make bench` on {time.strftime('%Y-%m-%d')}: {machine()}. "
+                f"{RUNS} counted runs of each program in alternation after one warm-up round; medians. "
+                f"The machine is shared with other builds and tests, so single runs are noisy.\n\n")
+        f.write("\n".join(table) + "\n\n![ratios](../docs/bench.png)\n\n")
+        f.write(f"Sizes: ours {s['ours_file']} bytes in all = payload {s['payload']} + pictures {s['pictures']} "
+                f"+ icon {s['icon']} + overhead {s['ours']}; the peer's file {s['peer_file']} bytes, of which "
+                f"the stub before its compressed data {s['peer']}; the floor's install program less its "
+                f"payload {s['floor']}.\n\n")
+        f.write("Profiles. System calls on the install targets (strace, one install each): "
+                + "; ".join(f"{k}: " + ", ".join(f"{n} {c}" for n, c in sorted(v.items())) for k, v in calls.items())
+                + ". Resident memory of the settled window by mapping (smaps, KiB): "
+                + "; ".join(f"{k}: " + ", ".join(f"{n} {c}" for n, c in v.items()) for k, v in memory.items())
+                + ".\n\n")
+        f.write("Each counted run, in the order taken:\n\n")
+        f.write("\n".join(raw) + "\n\n" + method)
+    print(open(os.path.join(ROOT, "bench", "RESULTS.md")).read())
+
+
+if __name__ == "__main__":
+    main()
