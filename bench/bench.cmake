@@ -36,3 +36,6 @@ target_include_directories(launch PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(launch PRIVATE psapi shell32 gdi32 user32)
 
 add_custom_target(bench_programs DEPENDS VelkorinSetup VelkorinSetupTimed floor_window floor_install launch)
+foreach(program floor_window floor_install launch)
+    target_compile_options(${program} PRIVATE ${WARN_FLAGS})
+endforeach()

@@ -83,7 +83,8 @@ static double TimeToSettledPaint(PROCESS_INFORMATION* p, double start, HWND* win
 {
     static double times[MaxFrames];
     static DWORD hashes[MaxFrames];
-    BITMAPINFO info = {{sizeof info.bmiHeader, 1024, -768, 1, 32, BI_RGB}};
+    BITMAPINFO info = {.bmiHeader = {.biSize = sizeof info.bmiHeader, .biWidth = 1024, .biHeight = -768,
+                                      .biPlanes = 1, .biBitCount = 32, .biCompression = BI_RGB}};
     DWORD* bits;
     HDC screen = GetDC(NULL), memory = CreateCompatibleDC(screen);
     HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, (void**)&bits, NULL, 0);
@@ -120,13 +121,13 @@ static double TimeToSettledPaint(PROCESS_INFORMATION* p, double start, HWND* win
 
 static SIZE_T PeakKiB(HANDLE process)
 {
-    PROCESS_MEMORY_COUNTERS m = {sizeof m};
+    PROCESS_MEMORY_COUNTERS m = {.cb = sizeof m};
     return GetProcessMemoryInfo(process, &m, sizeof m) ? m.PeakWorkingSetSize / 1024 : 0;
 }
 
 static void Start(char* command, PROCESS_INFORMATION* p)
 {
-    STARTUPINFOA si = {sizeof si};
+    STARTUPINFOA si = {.cb = sizeof si};
     if (!CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &si, p)) Fail(command);
 }
 
