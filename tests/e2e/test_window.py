@@ -139,14 +139,23 @@ class WindowTest(E2ETestCase):
             for region in PICTURE_REGIONS:
                 self.assertMatchesBmp(screen, x0 + region[0], y0 + region[1], expected, region)
 
-    def drag(self, start, delta):
-        """Presses at client point start, moves the pointer by delta in steps, releases; gives the window after."""
+    def drag(self, start, delta, moves=False):
+        """Presses at client point start, moves the pointer by delta in steps, releases; gives the window after.
+
+        Where the drag moves the window, each step waits for the system's move loop to follow, so that a
+        loaded machine that is slow to start the loop does not shorten the drag.
+        """
         self.session.move_to(self.window, *start)
         self.session.press()
         left, top = self.window["client"][:2]
+        hwnd = self.window["hwnd"]
+        if moves:
+            poll(lambda: self.session.window()["capture"] == hwnd, timeout=5)
         for step in range(1, 5):
-            self.session.xdotool("mousemove", "--sync", left + start[0] + delta[0] * step // 4,
-                                 top + start[1] + delta[1] * step // 4)
+            dx, dy = delta[0] * step // 4, delta[1] * step // 4
+            self.session.xdotool("mousemove", "--sync", left + start[0] + dx, top + start[1] + dy)
+            if moves:
+                poll(lambda: self.session.window()["rect"][:2] == [left + dx, top + dy], timeout=5)
         self.session.release()
         time.sleep(0.5)
         return self.session.window()
@@ -155,7 +164,7 @@ class WindowTest(E2ETestCase):
         for start, delta in [((20, 20), (40, 30)), (SLOGAN, (-60, 25)), ((140, 355), (30, -50))]:
             with self.subTest(start=start):
                 before = self.window["rect"]
-                self.window = self.drag(start, delta)
+                self.window = self.drag(start, delta, moves=True)
                 expected = [before[0] + delta[0], before[1] + delta[1], 500, 364]
                 self.assertEqual(expected, self.window["rect"], f"expected a drag by {delta} from {start} to move "
                                                                 f"the window from {before} to {expected}, "
