@@ -146,16 +146,17 @@ class Session:
 
     # Programs and the probe.
 
-    def start_program(self, exe, windows_env=None):
-        """Starts exe under Wine in its own folder.
+    def start_program(self, exe, windows_env=None, windows_exe=None):
+        """Starts exe under Wine in its own folder, named through Z: unless windows_exe names it otherwise.
 
         windows_env sets variables of the program's Windows environment, a value of None removing one;
         the program is started by the probe, since Wine sets some (ProgramFiles) whatever Unix says.
         """
         output_path = os.path.join(self.files.name, f"program{len(self.programs)}.out")
         variables = [f"{name}={value or ''}" for name, value in (windows_env or {}).items()]
+        windows_exe = windows_exe or "Z:" + exe.replace("/", "\\")
         with open(output_path, "wb") as output:
-            process = subprocess.Popen(["wine", self.probe_exe, "run", *variables, "Z:" + exe.replace("/", "\\")],
+            process = subprocess.Popen(["wine", self.probe_exe, "run", *variables, windows_exe],
                                        cwd=os.path.dirname(exe), env=self.env(), stdin=subprocess.DEVNULL,
                                        stdout=output, stderr=subprocess.STDOUT)
         program = Program(process, output_path)

@@ -9,68 +9,18 @@ access refused. Each test starts from a machine without an installation.
 """
 import ctypes
 import os
-import shutil
 import struct
-import subprocess
-import tempfile
 import unittest
 
-from harness import E2ETestCase, Program, Session, compare_to_bmp, poll
-
-ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
-PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
-DESCRIPTION = "实现计算机快速关机"
-FINISH_ID, BANNER_ID = "0x16010016", "0x16010017"
-INSTALL_RECT = (115, 219, 283, 125)
-FINISH_RECT = (118, 219, 279, 117)
-INSTALL_CENTRE = (256, 281)
-# Strips of the install button that the finish button leaves uncovered.
-UNCOVERED = [(116, 280), (200, 340)]
-# The banner's rows left of both buttons, where only the background lies beneath.
-BANNER_LEFT = (0, 224, 115, 112)
-AWAY = (20, 150)
-BOX_TITLE = "安装未完成"
-ADMIN_LINE = "请右键单击安装程序，选择“以管理员身份运行”后重试。"
-ACCESS_DENIED, PATH_NOT_FOUND, SHARING_VIOLATION = 5, 3, 32
-OLD_BYTES = b"an earlier build of the application\n" * 64
-
-# The paths as the installer builds them: folder value, then the suffix.
-PROGRAMS_TEXT = "C:\\users\\root\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\"
-FOLDER_TEXT = "C:\\Program Files/Velkorin"
-EXE_TEXT = "C:\\Program Files/Velkorin/Quorvane7.5.exe"
-MENU_FOLDER_TEXT = PROGRAMS_TEXT + "/Velkorin"
-MENU_LINK_TEXT = PROGRAMS_TEXT + "/Velkorin/Velkorin7.5.lnk"
-TARGET = "C:\\Program Files\\Velkorin\\Quorvane7.5.exe"
+from harness import poll
+from places import (ACCESS_DENIED, AWAY, BANNER_ID, BANNER_LEFT, EXE_TEXT, FINISH_ID, FOLDER_TEXT, INSTALL_CENTRE,
+                    INSTALL_RECT, MENU_FOLDER_TEXT, MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND, SHARING_VIOLATION,
+                    TARGET, InstallTestCase, read_bytes, write_bytes)
 
 IN_MOVED_FROM, IN_MOVED_TO = 0x40, 0x80
 _libc = ctypes.CDLL(None, use_errno=True)
-
-
-def picture(name):
-    return os.path.join(ASSETS, name + ".bmp")
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write_bytes(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def link_fields(path):
-    """The link's fields as lnkinfo, a reader independent of the shell that wrote it, gives them."""
-    out = subprocess.run(["lnkinfo", "-c", "windows-936", path], capture_output=True, text=True,
-                         check=True).stdout
-    fields = {}
-    for line in out.splitlines():
-        name, sep, value = line.strip().partition(":")
-        if sep and name.strip() not in fields:
-            fields[name.strip()] = value.strip()
-    return fields
+# Strips of the install button that the finish button leaves uncovered.
+UNCOVERED = [(116, 280), (200, 340)]
 
 
 class Renames:
@@ -102,96 +52,6 @@ class Renames:
 
     def close(self):
         os.close(self.fd)
-
-
-class InstallTestCase(E2ETestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.installer = os.environ.get("E2E_INSTALLER")
-        if not cls.installer:
-            raise unittest.SkipTest("E2E_INSTALLER is not set; run this test through ctest")
-        cls.session = Session()
-        cls.session.start()
-        cls.addClassCleanup(cls.session.stop)
-        prefix = cls.session.prefix
-        cls.program_files = os.path.join(prefix, "drive_c", "Program Files")
-        cls.programs = os.path.join(prefix, "drive_c", "users", "root", "AppData", "Roaming", "Microsoft",
-                                    "Windows", "Start Menu", "Programs")
-        cls.folder = os.path.join(cls.program_files, "Velkorin")
-        cls.exe = os.path.join(cls.folder, "Quorvane7.5.exe")
-        cls.desktop_link = os.path.join(prefix, "home", "Velkorin7.5.lnk")
-        cls.menu_folder = os.path.join(cls.programs, "Velkorin")
-        cls.menu_link = os.path.join(cls.menu_folder, "Velkorin7.5.lnk")
-        cls.payload = read_bytes(PAYLOAD)
-
-    def setUp(self):
-        shutil.rmtree(self.folder, ignore_errors=True)
-        shutil.rmtree(self.menu_folder, ignore_errors=True)
-        if os.path.lexists(self.desktop_link):
-            os.remove(self.desktop_link)
-
-    def start(self, windows_env=None):
-        self.program = self.session.start_program(self.installer, windows_env)
-        self.addCleanup(self.program.kill)
-        self.window = self.session.wait_window(self.program)
-
-    def children(self):
-        return {child["id"]: child for child in self.session.window()["children"]}
-
-    def wait_finish_shown(self):
-        if not poll(lambda: self.children()[FINISH_ID]["visible"], timeout=15):
-            self.fail("expected the finish button shown after the install, it stayed hidden")
-
-    def read_box(self):
-        """The failure box's text, once it is shown; then presses its OK button."""
-        box = self.session.probe("msgbox", BOX_TITLE, 15)
-        self.session.probe("ok", BOX_TITLE)
-        self.assertEqual(self.window["hwnd"], box["owner"], "expected the box owned by the main window")
-        self.assertEqual(["确定"], [button["text"] for button in box["buttons"]], "expected an OK button only")
-        return box["text"]
-
-    def expected_box(self, failures):
-        """The box text for failed steps given as (name, path text, error code)."""
-        lines = ["以下步骤未能完成："]
-        for name, path, code in failures:
-            message = self.session.probe("message", code)["text"].rstrip("\r\n ")
-            lines.append(f"{name}：{path}（{message}）")
-        if any(code == ACCESS_DENIED for _, _, code in failures):
-            lines.append(ADMIN_LINE)
-        return "\r\n".join(lines)
-
-    def assertScreenShows(self, rect, name):
-        """The rectangle on screen equals the picture, once the repaint has come: a control's picture from
-        its corner, the background picture at the same place."""
-        left, top, width, height = rect
-        region = rect if name == "background" else (0, 0, width, height)
-        x, y = self.window["client"][0] + left, self.window["client"][1] + top
-        poll(lambda: compare_to_bmp(self.session.screenshot(), x, y, picture(name), region)[0] == 0, timeout=5)
-        self.assertMatchesBmp(self.session.screenshot(), x, y, picture(name), region)
-
-    def assertInstalled(self, target=TARGET):
-        self.assertEqual(["Quorvane7.5.exe"], os.listdir(self.folder), "expected the install folder to hold "
-                         "the executable alone")
-        self.assertTrue(read_bytes(self.exe) == self.payload, "expected the installed executable byte-identical "
-                        "to assets/Quorvane7.5.exe")
-        self.assertEqual(["Velkorin7.5.lnk"], os.listdir(self.menu_folder),
-                         "expected the Start-menu folder to hold its link alone")
-        self.assertLinks(target)
-
-    def assertLinks(self, target=TARGET):
-        for link in (self.desktop_link, self.menu_link):
-            self.assertTrue(os.path.exists(link), f"expected the link {link}, there is none")
-            fields = link_fields(link)
-            self.assertEqual((target, DESCRIPTION), (fields.get("Local path"), fields.get("Description")),
-                             f"expected {link} to point at the executable with the description")
-
-    def assertFinishShown(self):
-        children = self.children()
-        self.assertEqual((True, False), (children[FINISH_ID]["visible"], children[BANNER_ID]["visible"]),
-                         "expected the finish button visible and the banner hidden")
-        self.session.move_to(self.window, *AWAY)
-        self.assertScreenShows(FINISH_RECT, "finish_normal")
-        self.assertScreenShows(BANNER_LEFT, "background")
 
 
 class InstallTest(InstallTestCase):
@@ -229,18 +89,6 @@ class InstallTest(InstallTestCase):
 
 class FailureTest(InstallTestCase):
     """Each failing step is listed in the box; the steps after it still run and nothing is lost."""
-
-    def read_only(self, path):
-        subprocess.run(["mount", "--bind", path, path], check=True)
-        self.addCleanup(subprocess.run, ["umount", path], check=True)
-        subprocess.run(["mount", "-o", "remount,bind,ro", path], check=True)
-
-    def hold(self, path):
-        """Holds the file open with no sharing from a second program, as a running application does."""
-        helper = self.session.start_program(os.environ["E2E_HOLD_FILE"], {"HOLD_FILE": path})
-        self.addCleanup(helper.kill)
-        if not poll(lambda: "held" in helper.output(), timeout=15):
-            self.fail(f"expected the helper to hold {path}; it said {helper.output()!r}")
 
     def assertFailedInstall(self, failures):
         self.start()
@@ -291,35 +139,15 @@ class FailureTest(InstallTestCase):
 
 
 class NoProgramFilesTest(InstallTestCase):
-    """With ProgramFiles unset the install folder is "/Velkorin" on the installer's own drive.
-
-    Wine takes a path that begins with "/" for a Unix path while some drive maps the Unix root, so the
-    test takes Z: out of the prefix for its run and starts the installer from a drive M: of its own."""
+    """With ProgramFiles unset the install folder is "/Velkorin" on the installer's own drive."""
 
     def test_install_folder_lands_at_the_root_of_the_installer_drive(self):
-        drive = tempfile.mkdtemp(prefix="install-drive-", dir=os.path.dirname(self.session.prefix))
-        self.addCleanup(shutil.rmtree, drive)
-        shutil.copy(self.installer, drive)
-        dosdevices = os.path.join(self.session.prefix, "dosdevices")
-        os.symlink(drive, os.path.join(dosdevices, "m:"))
-        self.addCleanup(os.remove, os.path.join(dosdevices, "m:"))
-        os.rename(os.path.join(dosdevices, "z:"), os.path.join(dosdevices, "z-off"))
-        self.addCleanup(os.rename, os.path.join(dosdevices, "z-off"), os.path.join(dosdevices, "z:"))
-
-        output = os.path.join(drive, "installer.out")
-        with open(output, "wb") as out:
-            process = subprocess.Popen(["wine", self.session.probe_exe, "run", "ProgramFiles=",
-                                        "M:\\" + os.path.basename(self.installer)], cwd=drive,
-                                       env=self.session.env(), stdin=subprocess.DEVNULL, stdout=out,
-                                       stderr=subprocess.STDOUT)
-        self.program = Program(process, output)
-        self.session.programs.append(self.program)
-        self.addCleanup(self.program.kill)
-        self.window = self.session.wait_window(self.program)
+        exe, windows_exe = self.own_drive()
+        self.start({"ProgramFiles": None}, exe, windows_exe)
         self.session.click(self.window, *INSTALL_CENTRE)
         self.wait_finish_shown()
 
-        self.folder = os.path.join(drive, "Velkorin")
+        self.folder = os.path.join(os.path.dirname(exe), "Velkorin")
         self.exe = os.path.join(self.folder, "Quorvane7.5.exe")
         self.assertInstalled(target="M:\\Velkorin\\Quorvane7.5.exe")
         self.assertFinishShown()

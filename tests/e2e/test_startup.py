@@ -7,6 +7,7 @@ import subprocess
 import unittest
 
 from harness import WINDOW_CLASS, E2ETestCase, Program, Session, poll
+from places import picture, read_bytes
 
 LAYOUT_ERROR = "运行时出错!\r\n\r\n错误信息：载入窗口模板数据段出错!\r\n"
 START_WINDOW_ERROR = "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"
@@ -34,6 +35,29 @@ def add_to_size(delta):
     return patch
 
 
+BACKGROUND = read_bytes(picture("background"))
+
+
+def background_length_past_the_end(data, blob):
+    """A patch of the length before the background picture's bytes, in the window's settings record."""
+    size, = struct.unpack_from("<I", data, blob - 4)
+    struct.pack_into("<I", data, data.index(BACKGROUND, blob) - 4, size)
+
+
+def cut_window_settings(data, blob):
+    """Takes the last two bytes off the window's settings record and moves the rest of the blob up, so the
+    record alone is short of a field."""
+    # The record: its length, state, an empty title, back colour, the picture, two flags.
+    picture_at = data.index(BACKGROUND, blob)
+    length_at, end = picture_at - 21, picture_at + len(BACKGROUND) + 8
+    length, = struct.unpack_from("<I", data, length_at)
+    assert length == end - length_at - 4, f"expected the window's settings record to end at {end}"
+    size, = struct.unpack_from("<I", data, blob - 4)
+    data[end - 2:blob + size - 2] = data[end:blob + size]
+    struct.pack_into("<I", data, length_at, length - 2)
+    struct.pack_into("<I", data, blob - 4, size - 2)
+
+
 # The blob: "VLAY", version, window count, then the first window's id and
 # entry count, then its first entry: id, kind, name length, ...
 CORRUPT_LAYOUTS = [
@@ -44,6 +68,8 @@ CORRUPT_LAYOUTS = [
     ("an entry count past what it holds", put_u32(16, 8), LAYOUT_ERROR),
     ("an unknown kind", put_u32(24, 4), LAYOUT_ERROR),
     ("a name length past the end", put_u32(28, 0x7FFFFFFF), LAYOUT_ERROR),
+    ("a picture's length past the end", background_length_past_the_end, LAYOUT_ERROR),
+    ("a settings record cut", cut_window_settings, LAYOUT_ERROR),
     ("no start window", put_u32(12, 0x52010002), START_WINDOW_ERROR),
 ]
 

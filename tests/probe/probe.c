@@ -19,6 +19,8 @@
  *   probe ok TITLE          presses the OK button of that message box
  *   probe message CODE      the system's text for error code CODE, as
  *                           FormatMessage gives it in this prefix's language
+ *   probe syscolor INDEX    the system colour INDEX (COLOR_BTNFACE is 15) as
+ *                           [red, green, blue]
  *   probe run [NAME=VALUE...] EXE
  *                           runs EXE with those variables set in its
  *                           environment (an empty VALUE removes NAME) and
@@ -39,7 +41,7 @@
 
 static void PrintString(const WCHAR* text)
 {
-    char utf8[1024];
+    char utf8[3 * 1024 + 1]; /* a UTF-16 unit takes at most 3 bytes; texts here are up to 1024 units */
     int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, NULL, NULL);
     putchar('"');
     for (int i = 0; i < length - 1; i++) {
@@ -343,6 +345,13 @@ static int SystemMessage(DWORD code)
     return 0;
 }
 
+static int SystemColour(int index)
+{
+    COLORREF colour = GetSysColor(index);
+    printf("{\"rgb\":[%d,%d,%d]}\n", GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    return 0;
+}
+
 static int Missing(const char* className)
 {
     printf("{\"error\":\"no window of class %s\"}\n", className);
@@ -364,6 +373,8 @@ int main(int argc, char** argv)
         return MessageBoxShown(argv[2], atof(argv[3]));
     if (strcmp(command, "message") == 0 && argc == 3)
         return SystemMessage(strtoul(argv[2], NULL, 10));
+    if (strcmp(command, "syscolor") == 0 && argc == 3)
+        return SystemColour(atoi(argv[2]));
     if (strcmp(command, "ok") == 0 && argc == 3)
         return PressOk(argv[2]);
     const char* className = argv[2];
@@ -387,7 +398,7 @@ int main(int argc, char** argv)
         return window ? Posted(PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0)) : Missing(className);
 usage:
     fprintf(stderr, "usage: probe dump|close|restore|cwd CLASS | hit CLASS X Y | quit CLASS N"
-                    " | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | message CODE"
+                    " | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | message CODE | syscolor INDEX"
                     " | run [NAME=VALUE...] EXE\n");
     return 2;
 }
