@@ -115,10 +115,12 @@ char* GetSpecialFolder(int32_t selector)
     switch (folder.source) {
     case FolderSource::None:
         break;
-    case FolderSource::Shell:
-        if (SHGetSpecialFolderPathA(nullptr, path, folder.csidl, FALSE))
+    case FolderSource::Shell: {
+        auto get = (decltype(&SHGetSpecialFolderPathA))ShellFunction("SHGetSpecialFolderPathA");
+        if (get && get(nullptr, path, folder.csidl, FALSE))
             length = DWORD(strlen(path));
         break;
+    }
     case FolderSource::WindowsFolder:
         length = GetWindowsDirectoryA(path, MAX_PATH);
         break;

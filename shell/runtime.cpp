@@ -121,6 +121,11 @@ void ReportRuntimeError(const char* message, int32_t code) {
 
 int32_t QuitCode() { return app.quitCode; }
 
+void (*ShellFunction(const char* name))() {
+    HMODULE shell = LoadLibraryA("shell32.dll");
+    return shell ? (void (*)())GetProcAddress(shell, name) : nullptr;
+}
+
 char* AllocateText(uint32_t size) {
     char* text = (char*)HeapAlloc(GetProcessHeap(), 0, size);
     if (!text) {

@@ -29,6 +29,11 @@ void CloseMainWindow(ControlRef window, bool atOnce = false);
 [[noreturn]] void ReportRuntimeError(const char* message, int32_t code);
 void ShutdownRuntime();
 
+// An entry point of shell32, or nullptr. Only the install and the note need
+// the shell, so it is loaded at their first call, not with the program (the
+// shell and what it pulls in weigh 0.8 MB).
+void (*ShellFunction(const char* name))();
+
 // The value of the quit message that ended the loop.
 int32_t QuitCode();
 

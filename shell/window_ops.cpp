@@ -78,5 +78,6 @@ void SetWindowState(ControlRef ref, int32_t state) {
 void OpenWebAddress(const char* address) {
     // Only an owner for whatever the shell shows, as the browser's window.
     HWND owner = FindWindowExA(nullptr, nullptr, nullptr, "Microsoft Internet Explorer");
-    ShellExecuteA(owner, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
+    auto open = (decltype(&ShellExecuteA))ShellFunction("ShellExecuteA");
+    if (open) open(owner, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
 }
