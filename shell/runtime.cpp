@@ -122,7 +122,13 @@ void ReportRuntimeError(const char* message, int32_t code) {
 int32_t QuitCode() { return app.quitCode; }
 
 void (*ShellFunction(const char* name))() {
-    HMODULE shell = LoadLibraryA("shell32.dll");
+    // By its full path: a shell32.dll planted beside the installer, say in a
+    // downloads folder, is never the one loaded.
+    char path[MAX_PATH];
+    UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    if (!length || length + sizeof "\\shell32.dll" > MAX_PATH) return nullptr;
+    memcpy(path + length, "\\shell32.dll", sizeof "\\shell32.dll");
+    HMODULE shell = LoadLibraryA(path);
     return shell ? (void (*)())GetProcAddress(shell, name) : nullptr;
 }
 
