@@ -97,6 +97,8 @@ def resident_profile(env, program):
     started = subprocess.Popen(["wine", "C:\\bench\\" + program], env=env, stdout=subprocess.DEVNULL,
                                cwd=os.path.join(PREFIX, "drive_c", "bench"))
     time.sleep(4)
+    # Wine's loader and helpers name the program too: the program is the
+    # largest of the processes that do.
     profile = {"program file": 0, "other files": 0, "anonymous": 0}
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
@@ -107,6 +109,7 @@ def resident_profile(env, program):
                 smaps = f.read()
         except OSError:
             continue
+        found = {"program file": 0, "other files": 0, "anonymous": 0}
         path = ""
         for line in smaps.splitlines():
             head = re.match(r"^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \d+\s*(.*)$", line)
@@ -115,9 +118,9 @@ def resident_profile(env, program):
             elif line.startswith("Rss:"):
                 kib = int(line.split()[1])
                 key = "program file" if path.endswith(program) else "other files" if path.startswith("/") else "anonymous"
-                profile[key] += kib
-        if sum(profile.values()):
-            break
+                found[key] += kib
+        if sum(found.values()) > sum(profile.values()):
+            profile = found
     run("wine", "C:\\windows\\system32\\taskkill.exe", "/f", "/im", program, env=env,
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     started.wait()
