@@ -5,8 +5,8 @@
  *     from CreateProcess to the first screen picture of the program's window
  *     that equals the one it settles on (unchanged for 500 ms), and the
  *     process's peak resident memory by then.
- *   launch install RUNS SPEC...   install <exe> <ms> <peak KiB>
- *     SPEC "w:EXE" shows a window: once painted, a click at (200, 280) and a
+ *   launch install RUNS RUN...   install <exe> <ms> <peak KiB>
+ *     RUN "w:EXE" shows a window: once painted, a click at (200, 280) and a
  *     wait for the finish button; "p:COMMAND" runs to its end. Before each
  *     run the install targets are removed. The time is that between the
  *     program's own stamps ('c' and 'f', in the current folder, which all
@@ -200,14 +200,14 @@ static void Click(HWND w, int x, int y)
     SendInput(2, in, sizeof in[0]);
 }
 
-static void Install(char* spec)
+static void Install(char* run)
 {
-    char* exe = spec + 2;
+    char* exe = run + 2;
     PROCESS_INFORMATION p;
     RemoveTargets();
     DeleteFileA(StampFileName);
     Start(exe, &p);
-    if (spec[0] == 'w') {
+    if (run[0] == 'w') {
         HWND w, finish = NULL;
         if (TimeToSettledPaint(&p, Now(), &w) < 0) Fail("no window");
         Click(w, 200, 280);

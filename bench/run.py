@@ -168,11 +168,11 @@ def measure():
         install = launch(env, "install", str(RUNS + 1), "p:" + b + "floor_install.exe",
                          "w:" + b + "VelkorinSetupTimed.exe")
         writes, calls = {}, {}
-        for spec in ("p:" + b + "floor_install.exe", "p:" + b + "peer.exe /S", "w:" + b + "VelkorinSetup.exe"):
+        for program in ("p:" + b + "floor_install.exe", "p:" + b + "peer.exe /S", "w:" + b + "VelkorinSetup.exe"):
             trace = os.path.join(WORK, "trace.txt")
-            launch(env, "install", "1", spec, trace=trace)
-            writes[spec.split("\\")[-1]] = payload_writes(trace)
-            calls[spec.split("\\")[-1]] = file_calls(trace)
+            launch(env, "install", "1", program, trace=trace)
+            writes[program.split("\\")[-1]] = payload_writes(trace)
+            calls[program.split("\\")[-1]] = file_calls(trace)
         memory = {p: resident_profile(env, p) for p in ("floor_window.exe", "VelkorinSetup.exe")}
         run("wineserver", "-k", env=env)
         server.wait()
