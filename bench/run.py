@@ -128,14 +128,29 @@ def resident_profile(env, program):
 
 
 def payload_writes(trace):
-    """The write calls into the install folder: their byte counts."""
+    """The write calls into the install folder: their byte counts. strace -f
+    splits a call that another process interrupts into an "unfinished" line
+    and a "resumed" line of the same pid, which carries the result."""
     counts = []
-    pattern = re.compile(r'^\d+\s+(?:write|pwrite64|writev|pwritev)\(\d+<([^>]*)>.*\)\s+=\s+(\d+)')
+    pending = {}
+    call = re.compile(r'^(\d+)\s+(?:write|pwrite64|writev|pwritev)\(\d+<([^>]*)>.*?(?:\)\s+=\s+(-?\d+)|<unfinished \.\.\.>)$')
+    resumed = re.compile(r'^(\d+)\s+<\.\.\. (?:write|pwrite64|writev|pwritev) resumed>.*\)\s+=\s+(-?\d+)')
     with open(trace, errors="replace") as f:
         for line in f:
-            m = pattern.match(line)
-            if m and "/Velkorin/" in m.group(1) and not m.group(1).endswith(".lnk"):
-                counts.append(int(m.group(2)))
+            line = line.rstrip("\n")
+            m = call.match(line)
+            if m:
+                path, result = m.group(2), m.group(3)
+                if result is None:
+                    pending[m.group(1)] = path
+                    continue
+            else:
+                m = resumed.match(line)
+                if not m or m.group(1) not in pending:
+                    continue
+                path, result = pending.pop(m.group(1)), m.group(2)
+            if "/Velkorin/" in path and not path.endswith(".lnk"):
+                counts.append(int(result))
     return counts
 
 

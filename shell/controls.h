@@ -35,7 +35,7 @@ struct Control {
 
 // Each kind creates its control's window hidden, with sibling clipping, at
 // its rectangle, the full control identifier as the child window identifier;
-// the window answers nullptr when its settings are rejected.
+// nullptr when the window cannot be made.
 HWND CreatePicBox(Control* control, HWND parent);
 HWND CreatePicBtn(Control* control, HWND parent);
 HWND CreateTransLabel(Control* control, HWND parent);
@@ -55,9 +55,6 @@ HBITMAP DecodePicture(Bytes file);
 void DrawPicture(HDC dc, HBITMAP picture, int x, int y);
 // Fills with a 0x00BBGGRR colour, or the button face when none is set.
 void FillWithColour(HDC dc, const RECT* area, uint32_t colour);
-
-// Raises a picture button's click event; safe when nothing is bound.
-void RaiseClick(Control* control);
 
 // Class names of the kinds, for probes and tests that look for them.
 #define WindowClassName "Velkorin.Window"

@@ -97,7 +97,7 @@ void React(HWND hwnd, Control* c, ButtonReaction r) {
     if (r.capture == CaptureTake) SetCapture(hwnd);
     if (r.capture == CaptureRelease) ReleaseCapture();
     if (r.changed) Refresh(hwnd, c);
-    if (r.click) RaiseClick(c);
+    if (r.click && c->onClick) c->onClick();
 }
 
 LRESULT CALLBACK PicBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -144,8 +144,4 @@ LRESULT CALLBACK PicBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 HWND CreatePicBtn(Control* c, HWND parent) {
     return CreateControlWindow(c, parent, PicBtnClassName, PicBtnProc, 0, "");
-}
-
-void RaiseClick(Control* c) {
-    if (c->onClick) c->onClick();
 }
