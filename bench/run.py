@@ -234,7 +234,7 @@ def chart(bars, path):
         draw.text((10, y + 8), label, fill="black", font=font)
         colour = "#3a8a3a" if ratio <= goal else "#c03a2a"
         draw.rectangle([left, y + 4, left + ratio * scale, y + row - 10], fill=colour)
-        draw.text((left + ratio * scale + 6, y + 8), f"{ratio:.2f}", fill="black", font=font)
+        draw.text((left + max(ratio, goal) * scale + 8, y + 8), f"{ratio:.2f}", fill="black", font=font)
         x = left + goal * scale
         draw.line([x, y, x, y + row - 6], fill="black", width=3)
     draw.line([left, 44, left, 50 + row * len(bars)], fill="grey")
