@@ -278,6 +278,11 @@ def compare_to_bmp(image, left, top, bmp_path, region=None):
     return count, width * height, first
 
 
+def installer():
+    """The installer under test."""
+    return _path("E2E_INSTALLER")
+
+
 class E2ETestCase(unittest.TestCase):
     def assertMatchesBmp(self, image, left, top, bmp_path, region=None):
         count, total, first = compare_to_bmp(image, left, top, bmp_path, region)
@@ -286,3 +291,14 @@ class E2ETestCase(unittest.TestCase):
             self.fail(f"expected the pixels from ({left}, {top}) to equal {os.path.basename(bmp_path)} "
                       f"{region or 'whole'}; {count} of {total} differ, the first at ({x}, {y}): "
                       f"{got} where the picture's ({bx}, {by}) is {want}")
+
+
+class SessionTestCase(E2ETestCase):
+    """The tests of a class share one virtual display, started before the first of them."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.installer = installer()
+        cls.session = Session()
+        cls.session.start()
+        cls.addClassCleanup(cls.session.stop)

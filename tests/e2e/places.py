@@ -10,9 +10,8 @@ import os
 import shutil
 import subprocess
 import tempfile
-import unittest
 
-from harness import E2ETestCase, Session, compare_to_bmp, poll
+from harness import SessionTestCase, compare_to_bmp, poll
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
@@ -65,15 +64,10 @@ def link_fields(path):
     return fields
 
 
-class InstallTestCase(E2ETestCase):
+class InstallTestCase(SessionTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.installer = os.environ.get("E2E_INSTALLER")
-        if not cls.installer:
-            raise unittest.SkipTest("E2E_INSTALLER is not set; run this test through ctest")
-        cls.session = Session()
-        cls.session.start()
-        cls.addClassCleanup(cls.session.stop)
+        super().setUpClass()
         prefix = cls.session.prefix
         cls.program_files = os.path.join(prefix, "drive_c", "Program Files")
         cls.programs = os.path.join(prefix, "drive_c", "users", "root", "AppData", "Roaming", "Microsoft",

@@ -8,7 +8,7 @@ import unittest
 
 from PIL import Image
 
-from harness import E2ETestCase, Session, compare_to_bmp, poll
+from harness import E2ETestCase, Session, SessionTestCase, compare_to_bmp, installer, poll
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 LABEL_ID = "0x1601001a"
@@ -31,16 +31,7 @@ def centre(rect):
     return left + width // 2, top + height // 2
 
 
-class ControlsTest(E2ETestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.installer = os.environ.get("E2E_INSTALLER")
-        if not cls.installer:
-            raise unittest.SkipTest("E2E_INSTALLER is not set; run this test through ctest")
-        cls.session = Session()
-        cls.session.start()
-        cls.addClassCleanup(cls.session.stop)
-
+class ControlsTest(SessionTestCase):
     def setUp(self):
         self.program = self.session.start_program(self.installer)
         self.addCleanup(self.program.kill)
@@ -132,12 +123,10 @@ class TaskbarTest(E2ETestCase):
     see into that desktop, so the screen alone tells."""
 
     def test_restore_from_the_taskbar_button(self):
-        installer = os.environ.get("E2E_INSTALLER")
-        if not installer:
-            raise unittest.SkipTest("E2E_INSTALLER is not set; run this test through ctest")
+        exe = installer()
         with Session() as session:
-            desktop = subprocess.Popen(["wine", "explorer", "/desktop=shell,1024x768", installer],
-                                       cwd=os.path.dirname(installer), env=session.env())
+            desktop = subprocess.Popen(["wine", "explorer", "/desktop=shell,1024x768", exe],
+                                       cwd=os.path.dirname(exe), env=session.env())
             self.addCleanup(desktop.wait, 30)  # it ends with the session's Wine processes
             left, top = (1024 - 500) // 2, (768 - 364) // 2
             ground = picture("background")

@@ -6,20 +6,13 @@ import struct
 import subprocess
 import unittest
 
-from harness import WINDOW_CLASS, E2ETestCase, Program, Session, poll
+from harness import WINDOW_CLASS, E2ETestCase, Program, Session, installer, poll
 from places import picture, read_bytes
 
 LAYOUT_ERROR = "运行时出错!\r\n\r\n错误信息：载入窗口模板数据段出错!\r\n"
 START_WINDOW_ERROR = "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"
 ERROR_TITLE = "错误"
 IDOK = 1
-
-
-def installer():
-    exe = os.environ.get("E2E_INSTALLER")
-    if not exe:
-        raise unittest.SkipTest("E2E_INSTALLER is not set; run this test through ctest")
-    return exe
 
 
 def put_u32(at, value):

@@ -9,7 +9,7 @@ import unittest
 
 from PIL import Image
 
-from harness import E2ETestCase, Session, compare_to_bmp, poll
+from harness import E2ETestCase, Session, compare_to_bmp, installer, poll
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 WS_BORDER, WS_THICKFRAME, WS_CAPTION, WS_SYSMENU = 0x00800000, 0x00040000, 0x00C00000, 0x00080000
@@ -30,13 +30,6 @@ BUTTON_PICTURES = [("install_normal", 115, 219, 283, 125), ("close_normal", 465,
 # What a person sees of the label's rectangle is its own text; the rest is the picture.
 PICTURE_REGIONS = [(0, 0, 500, 344), (0, 344, 144, 20)]
 SLOGAN = (250, 150)
-
-
-def installer():
-    exe = os.environ.get("E2E_INSTALLER")
-    if not exe:
-        raise unittest.SkipTest("E2E_INSTALLER is not set; run this test through ctest")
-    return exe
 
 
 def started(session):

@@ -17,7 +17,10 @@ ILLEGAL_INSTRUCTION = 0xC000001D & 0xFF
 def run(command, argument):
     # Without a display Wine's debugger reports the crash as text, never in a dialog.
     env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    return subprocess.run(command + [argument], env=env, capture_output=True, timeout=120).returncode
+    done = subprocess.run(command + [argument], env=env, capture_output=True, timeout=120)
+    if done.returncode not in (0, ILLEGAL_INSTRUCTION):
+        print(f"{argument[:8]}...: {done.stdout.decode(errors='replace')}{done.stderr.decode(errors='replace')}")
+    return done.returncode
 
 
 def main():
