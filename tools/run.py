@@ -14,6 +14,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+from places import link_fields  # the e2e tests' reader of links, lnkinfo
 
 INSTALL_BUTTON = (256, 281)   # the middle of 快速安装
 FINISH_BUTTON = 0x16010016
@@ -44,9 +45,7 @@ def installed(prefix):
         if not os.path.isfile(link):
             lines.append(f"  no {where} shortcut at {link}")
             continue
-        info = subprocess.run(["lnkinfo", "-c", "windows-936", link], capture_output=True, text=True).stdout
-        fields = {key.strip(): value.strip() for key, value in
-                  (line.split(":", 1) for line in info.splitlines() if ":" in line)}
+        fields = link_fields(link)
         target = fields.get("Local path", "?")
         description = fields.get("Description", "")
         lines.append(f"  {link}\n      -> {target}  “{description}”")

@@ -15,6 +15,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from places import link_fields
+
 # What each link in the links folder must hold, as lnkinfo reads it.
 DESCRIPTION = "实现计算机快速关机"
 LINKS = {
@@ -33,16 +36,6 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def lnkinfo_fields(path):
-    out = subprocess.run(["lnkinfo", "-c", "windows-936", path], capture_output=True, text=True,
-                         check=True).stdout
-    fields = {}
-    for line in out.splitlines():
-        name, sep, value = line.strip().partition(":")
-        if sep and name not in fields:
-            fields[name.strip()] = value.strip()
-    return fields
-
 
 def check_links(folder):
     failures = []
@@ -53,7 +46,7 @@ def check_links(folder):
         path = os.path.join(folder, name)
         if not os.path.exists(path):
             continue
-        fields = lnkinfo_fields(path)
+        fields = link_fields(path)
         wanted = dict(expected, **{"Local path": TARGET})
         for field, value in wanted.items():
             if fields.get(field) != value:
