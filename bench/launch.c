@@ -21,19 +21,20 @@
 
 #include "shell/stamp.h"
 
-enum { FinishButtonId = 0x16010016, MaxFrames = 20000 };
+enum {
+    FinishButtonId = 0x16010016,
+    MaxFrames = 20000
+};
 
 static LARGE_INTEGER frequency;
 
-static double Now(void)
-{
+static double Now(void) {
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
     return t.QuadPart * 1000.0 / frequency.QuadPart;
 }
 
-static void Fail(const char* what)
-{
+static void Fail(const char* what) {
     fprintf(stderr, "launch: %s (error %lu)\n", what, GetLastError());
     ExitProcess(2);
 }
@@ -43,8 +44,7 @@ struct Search {
     HWND found;
 };
 
-static BOOL CALLBACK TakeWindow(HWND w, LPARAM p)
-{
+static BOOL CALLBACK TakeWindow(HWND w, LPARAM p) {
     struct Search* s = (struct Search*)p;
     DWORD pid;
     RECT r;
@@ -56,35 +56,35 @@ static BOOL CALLBACK TakeWindow(HWND w, LPARAM p)
     return TRUE;
 }
 
-static HWND VisibleWindowOf(DWORD pid)
-{
+static HWND VisibleWindowOf(DWORD pid) {
     struct Search s = {pid, NULL};
     EnumWindows(TakeWindow, (LPARAM)&s);
     return s.found;
 }
 
 /* A hash of what the screen shows in the window's rectangle. */
-static DWORD Frame(HWND w, HDC screen, HDC memory, DWORD* bits)
-{
+static DWORD Frame(HWND w, HDC screen, HDC memory, DWORD* bits) {
     RECT r;
     GetWindowRect(w, &r);
     BitBlt(memory, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
     GdiFlush();
     DWORD hash = 2166136261u;
     for (int y = 0; y < r.bottom - r.top && y < 768; y++)
-        for (int x = 0; x < r.right - r.left && x < 1024; x++)
-            hash = (hash ^ bits[y * 1024 + x]) * 16777619u;
+        for (int x = 0; x < r.right - r.left && x < 1024; x++) hash = (hash ^ bits[y * 1024 + x]) * 16777619u;
     return hash;
 }
 
 /* Waits for the program's window to settle; the time, since start, of its
  * first frame equal to the settled one, or -1. */
-static double TimeToSettledPaint(PROCESS_INFORMATION* p, double start, HWND* window)
-{
+static double TimeToSettledPaint(PROCESS_INFORMATION* p, double start, HWND* window) {
     static double times[MaxFrames];
     static DWORD hashes[MaxFrames];
-    BITMAPINFO info = {.bmiHeader = {.biSize = sizeof info.bmiHeader, .biWidth = 1024, .biHeight = -768,
-                                      .biPlanes = 1, .biBitCount = 32, .biCompression = BI_RGB}};
+    BITMAPINFO info = {.bmiHeader = {.biSize = sizeof info.bmiHeader,
+                                     .biWidth = 1024,
+                                     .biHeight = -768,
+                                     .biPlanes = 1,
+                                     .biBitCount = 32,
+                                     .biCompression = BI_RGB}};
     DWORD* bits;
     HDC screen = GetDC(NULL), memory = CreateCompatibleDC(screen);
     HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, (void**)&bits, NULL, 0);
@@ -119,28 +119,24 @@ static double TimeToSettledPaint(PROCESS_INFORMATION* p, double start, HWND* win
     return result;
 }
 
-static SIZE_T PeakKiB(HANDLE process)
-{
+static SIZE_T PeakKiB(HANDLE process) {
     PROCESS_MEMORY_COUNTERS m = {.cb = sizeof m};
     return GetProcessMemoryInfo(process, &m, sizeof m) ? m.PeakWorkingSetSize / 1024 : 0;
 }
 
-static void Start(char* command, PROCESS_INFORMATION* p)
-{
+static void Start(char* command, PROCESS_INFORMATION* p) {
     STARTUPINFOA si = {.cb = sizeof si};
     if (!CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &si, p)) Fail(command);
 }
 
-static void End(PROCESS_INFORMATION* p)
-{
+static void End(PROCESS_INFORMATION* p) {
     TerminateProcess(p->hProcess, 0);
     WaitForSingleObject(p->hProcess, 5000);
     CloseHandle(p->hProcess);
     CloseHandle(p->hThread);
 }
 
-static void Paint(char* exe)
-{
+static void Paint(char* exe) {
     PROCESS_INFORMATION p;
     HWND w;
     double start = Now();
@@ -150,14 +146,12 @@ static void Paint(char* exe)
     End(&p);
 }
 
-static void SpecialPath(int csidl, const char* rest, char* path)
-{
+static void SpecialPath(int csidl, const char* rest, char* path) {
     if (!SHGetSpecialFolderPathA(NULL, path, csidl, FALSE)) Fail("special folder");
     strcat(path, rest);
 }
 
-static void RemoveTargets(void)
-{
+static void RemoveTargets(void) {
     char path[MAX_PATH];
     GetEnvironmentVariableA("ProgramFiles", path, MAX_PATH);
     strcat(path, "\\Velkorin\\Quorvane7.5.exe");
@@ -172,11 +166,11 @@ static void RemoveTargets(void)
     RemoveDirectoryA(path);
 }
 
-static double StampedMs(const char* file)
-{
+static double StampedMs(const char* file) {
     struct StampRecord r[8];
     DWORD got = 0;
-    HANDLE h = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+    HANDLE h =
+        CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
     if (h == INVALID_HANDLE_VALUE) return -1;
     ReadFile(h, r, sizeof r, &got, NULL);
     CloseHandle(h);
@@ -188,8 +182,7 @@ static double StampedMs(const char* file)
     return click < 0 || finish < 0 ? -1 : (finish - click) * 1000.0 / frequency.QuadPart;
 }
 
-static void Click(HWND w, int x, int y)
-{
+static void Click(HWND w, int x, int y) {
     RECT r;
     GetWindowRect(w, &r);
     SetCursorPos(r.left + x, r.top + y);
@@ -200,8 +193,7 @@ static void Click(HWND w, int x, int y)
     SendInput(2, in, sizeof in[0]);
 }
 
-static void Install(char* run)
-{
+static void Install(char* run) {
     char* exe = run + 2;
     PROCESS_INFORMATION p;
     RemoveTargets();
@@ -225,15 +217,16 @@ static void Install(char* run)
     End(&p);
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QueryPerformanceFrequency(&frequency);
     if (argc < 4) Fail("usage: launch paint|install RUNS PROGRAM...");
     int runs = atoi(argv[2]);
     for (int r = 0; r < runs; r++)
         for (int i = 3; i < argc; i++) {
-            if (!strcmp(argv[1], "paint")) Paint(argv[i]);
-            else Install(argv[i]);
+            if (!strcmp(argv[1], "paint"))
+                Paint(argv[i]);
+            else
+                Install(argv[i]);
             fflush(stdout);
         }
     return 0;

@@ -28,9 +28,7 @@ void CheckSettings(const LayoutEntry& e) {
         TouchText(e.window.title);
         Touch(e.window.picture);
         break;
-    case KindPicBox:
-        Touch(e.picBox.picture);
-        break;
+    case KindPicBox: Touch(e.picBox.picture); break;
     case KindPicBtn:
         for (Bytes picture : e.picBtn.pictures) Touch(picture);
         break;

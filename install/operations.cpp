@@ -7,15 +7,16 @@
 #include "install/targets.h"
 #include "shell/runtime.h"
 
+namespace {
+
 // COM carries the system error code in its result; hand it on as the last error.
-static void KeepErrorOf(HRESULT result)
-{
-    if (HRESULT_FACILITY(result) == FACILITY_WIN32)
-        SetLastError(HRESULT_CODE(result));
+void KeepErrorOf(HRESULT result) {
+    if (HRESULT_FACILITY(result) == FACILITY_WIN32) SetLastError(HRESULT_CODE(result));
 }
 
-char* ReadEnvironmentText(const char* name)
-{
+}  // namespace
+
+char* ReadEnvironmentText(const char* name) {
     // The process never changes its environment, so this is the one it
     // started with; names match whatever their letter case. Read from the
     // block: Wine's GetEnvironmentVariableA cuts a GBK value short.
@@ -32,38 +33,32 @@ char* ReadEnvironmentText(const char* name)
     return text;
 }
 
-char* JoinTexts(const char* first, const char* second)
-{
+char* JoinTexts(const char* first, const char* second) {
     size_t firstLength = strlen(first);
     size_t secondLength = strlen(second);
-    char* text = AllocateText(uint32_t(firstLength + secondLength + 1));
+    char* text = AllocateText((uint32_t)(firstLength + secondLength + 1));
     // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the second copy brings the NUL
     memcpy(text, first, firstLength);
     memcpy(text + firstLength, second, secondLength + 1);
     return text;
 }
 
-bool CreateFolder(const char* path)
-{
-    return CreateDirectoryA(path, nullptr);
-}
+bool CreateFolder(const char* path) { return CreateDirectoryA(path, nullptr); }
+
+namespace {
 
 // Fails when an existing target could not be rewritten in place: read-only,
 // in use, or not a file. A missing target is fine.
-static bool TargetWritable(const char* path)
-{
+bool TargetWritable(const char* path) {
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
     CloseHandle(file);
     return true;
 }
 
-static bool WriteWhole(const char* path, const ByteBlock& block)
-{
+bool WriteWhole(const char* path, const ByteBlock& block) {
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
+    if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     bool ok = WriteFile(file, block.bytes(), block.count, &written, nullptr);
     // A disk file takes all the bytes or fails; short only when the disk is full.
@@ -72,22 +67,21 @@ static bool WriteWhole(const char* path, const ByteBlock& block)
         SetLastError(ERROR_DISK_FULL);
     }
     DWORD error = GetLastError();
-    if (!CloseHandle(file))
-        return false;
+    if (!CloseHandle(file)) return false;
     SetLastError(error);
     return ok;
 }
 
+}  // namespace
+
 // The bytes go to a fresh file beside the target, which replaces the target
 // only once complete: a failed write never costs a working installation.
-bool WriteBytesToFile(const char* path, const ByteBlock& block)
-{
+bool WriteBytesToFile(const char* path, const ByteBlock& block) {
     if (!path[0]) {
         SetLastError(ERROR_INVALID_NAME);
         return false;
     }
-    if (!TargetWritable(path))
-        return false;
+    if (!TargetWritable(path)) return false;
     char folder[MAX_PATH];
     char* name = nullptr;
     DWORD length = GetFullPathNameA(path, MAX_PATH, folder, &name);
@@ -97,64 +91,50 @@ bool WriteBytesToFile(const char* path, const ByteBlock& block)
     }
     *name = 0;
     char temporary[MAX_PATH];
-    if (!GetTempFileNameA(folder, "vlk", 0, temporary))
-        return false;
-    if (WriteWhole(temporary, block) && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING))
-        return true;
+    if (!GetTempFileNameA(folder, "vlk", 0, temporary)) return false;
+    if (WriteWhole(temporary, block) && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) return true;
     DWORD error = GetLastError();
     DeleteFileA(temporary);
     SetLastError(error);
     return false;
 }
 
-char* GetSpecialFolder(int32_t selector)
-{
+char* GetSpecialFolder(int32_t selector) {
     char path[MAX_PATH];
     SpecialFolder folder = SpecialFolderFor(selector);
     DWORD length = 0;
     switch (folder.source) {
-    case FolderSource::None:
-        break;
+    case FolderSource::None: break;
     case FolderSource::Shell: {
         auto get = (decltype(&SHGetSpecialFolderPathA))ShellFunction("SHGetSpecialFolderPathA");
-        if (get && get(nullptr, path, folder.csidl, FALSE))
-            length = DWORD(strlen(path));
+        if (get && get(nullptr, path, folder.csidl, FALSE)) length = (DWORD)strlen(path);
         break;
     }
-    case FolderSource::WindowsFolder:
-        length = GetWindowsDirectoryA(path, MAX_PATH);
-        break;
-    case FolderSource::SystemFolder:
-        length = GetSystemDirectoryA(path, MAX_PATH);
-        break;
-    case FolderSource::TempFolder:
-        length = GetTempPathA(MAX_PATH, path);
-        break;
+    case FolderSource::WindowsFolder: length = GetWindowsDirectoryA(path, MAX_PATH); break;
+    case FolderSource::SystemFolder: length = GetSystemDirectoryA(path, MAX_PATH); break;
+    case FolderSource::TempFolder: length = GetTempPathA(MAX_PATH, path); break;
     }
     // MAX_PATH or more is the size the buffer would have needed.
-    if (length >= MAX_PATH)
-        length = 0;
+    if (length >= MAX_PATH) length = 0;
     char* text = AllocateText(length + 2);
     memcpy(text, path, length);
     // The last byte, not the last character: a GBK trail byte 0x5C counts.
-    if (length && text[length - 1] != '\\')
-        text[length++] = '\\';
+    if (length && text[length - 1] != '\\') text[length++] = '\\';
     text[length] = 0;
     return text;
 }
 
-bool CreateShortcut(const char* linkPath, const char* target, const char* description,
-                    const char* arguments, const char* workingFolder)
-{
+bool CreateShortcut(const char* linkPath, const char* target, const char* description, const char* arguments,
+                    const char* workingFolder) {
     IShellLinkA* link = nullptr;
-    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                      reinterpret_cast<void**>(&link));
+    HRESULT result =
+        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)&link);
     if (FAILED(result)) {
         KeepErrorOf(result);
         return false;
     }
     IPersistFile* file = nullptr;
-    result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    result = link->QueryInterface(IID_IPersistFile, (void**)&file);
     if (FAILED(result)) {
         link->Release();
         KeepErrorOf(result);
@@ -162,17 +142,13 @@ bool CreateShortcut(const char* linkPath, const char* target, const char* descri
     }
     link->SetPath(target);
     link->SetShowCmd(SW_SHOW);
-    if (description)
-        link->SetDescription(description);
-    if (arguments)
-        link->SetArguments(arguments);
-    if (workingFolder)
-        link->SetWorkingDirectory(workingFolder);
+    if (description) link->SetDescription(description);
+    if (arguments) link->SetArguments(arguments);
+    if (workingFolder) link->SetWorkingDirectory(workingFolder);
     char* path = JoinTexts(linkPath, strchr(linkPath, '.') ? "" : ".lnk");
     WCHAR widePath[MAX_PATH];
     result = E_INVALIDARG;
-    if (MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH))
-        result = file->Save(widePath, TRUE);
+    if (MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH)) result = file->Save(widePath, TRUE);
     ReleaseText(path);
     file->Release();
     link->Release();

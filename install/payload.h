@@ -6,7 +6,7 @@
 struct ByteBlock {
     uint32_t lead;   // 1 in every record
     uint32_t count;  // the bytes follow the record header directly
-    const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+    const uint8_t* bytes() const { return (const uint8_t*)(this + 1); }
 };
 
 extern "C" const ByteBlock AppPayload;

@@ -9,7 +9,9 @@
 
 namespace {
 
-enum { StepCount = 5 };
+enum {
+    StepCount = 5
+};
 
 // The steps that failed in this run; their path texts are kept for the report.
 struct Failures {

@@ -15,7 +15,13 @@ enum : int32_t {
     StartMenuProgramsSelector = 6,
 };
 
-enum class FolderSource : uint8_t { None, Shell, WindowsFolder, SystemFolder, TempFolder };
+enum class FolderSource : uint8_t {
+    None,
+    Shell,
+    WindowsFolder,
+    SystemFolder,
+    TempFolder
+};
 
 struct SpecialFolder {
     FolderSource source;

@@ -5,7 +5,11 @@ namespace {
 uint32_t U16(const uint8_t* p) { return p[0] | p[1] << 8; }
 uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 
-enum { FileHeaderSize = 14, InfoHeaderSize = 40, MaxSide = 32767 };
+enum {
+    FileHeaderSize = 14,
+    InfoHeaderSize = 40,
+    MaxSide = 32767
+};
 
 }  // namespace
 

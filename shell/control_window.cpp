@@ -1,7 +1,7 @@
 #include "shell/controls.h"
 
-HWND CreateControlWindow(Control* c, HWND parent, const char* className, WNDPROC procedure, DWORD extendedStyle,
-                         const char* text) {
+HWND CreateControlWindow(Control* c, HWND parent, const char* className, WNDPROC procedure,
+                         DWORD extendedStyle, const char* text) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA wc;
     if (!GetClassInfoA(instance, className, &wc)) {

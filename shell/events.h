@@ -8,10 +8,18 @@
 typedef void (*ClickHandler)();
 
 // A press handler may answer a logical value: false consumes the press.
-enum PressResult { PressNoValue, PressFalse, PressTrue };
+enum PressResult {
+    PressNoValue,
+    PressFalse,
+    PressTrue
+};
 typedef PressResult (*PressHandler)(int32_t x, int32_t y, int32_t keys);
 
-enum { KeyCtrl = 1, KeyShift = 2, KeyAlt = 4 };
+enum {
+    KeyCtrl = 1,
+    KeyShift = 2,
+    KeyAlt = 4
+};
 
 struct ProgramHandler {
     const char* name;

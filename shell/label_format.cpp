@@ -21,9 +21,7 @@ int LabelTextPasses(const TransLabelSettings& s, TextPass passes[MaxTextPasses])
     case 3:  // shadow
         passes[0] = TextPass{2, 2, Black};
         break;
-    default:
-        passes[0] = text;
-        return 1;
+    default: passes[0] = text; return 1;
     }
     passes[1] = text;
     return 2;

@@ -18,14 +18,19 @@ enum : uint32_t {
 
 uint32_t LabelTextFormat(const TransLabelSettings& settings);
 
-enum : uint32_t { White = 0x00FFFFFF, Black = 0x00000000 };
+enum : uint32_t {
+    White = 0x00FFFFFF,
+    Black = 0x00000000
+};
 
 // One drawing of the text, offset from the client rectangle, in a colour.
 struct TextPass {
     int dx, dy;
     uint32_t colour;
 };
-enum { MaxTextPasses = 2 };
+enum {
+    MaxTextPasses = 2
+};
 
 // The passes in drawing order: the effect's first, the text itself last.
 int LabelTextPasses(const TransLabelSettings& settings, TextPass passes[MaxTextPasses]);

@@ -122,7 +122,11 @@ bool ReadSettings(Bytes record, LayoutEntry* e) {
     return false;
 }
 
-enum { FlagVisible = 1, FlagDisabled = 2, FlagTabStop = 4 };
+enum {
+    FlagVisible = 1,
+    FlagDisabled = 2,
+    FlagTabStop = 4
+};
 
 bool ReadEntry(Reader* r, LayoutEntry* e) {
     e->id = ReadU32(r);

@@ -18,11 +18,20 @@ enum ControlKind : uint32_t {
     KindTransLabel = 3,
 };
 
-enum { EventClick = 0, EventLeftPress = -1 };
+enum {
+    EventClick = 0,
+    EventLeftPress = -1
+};
 
-enum { NoColour = 0xFF000000u };
+enum {
+    NoColour = 0xFF000000u
+};
 
-enum { MaxWindows = 4, MaxEntries = 16, MaxBindings = 4 };
+enum {
+    MaxWindows = 4,
+    MaxEntries = 16,
+    MaxBindings = 4
+};
 
 struct LayoutRect {
     int32_t left, top, width, height;
@@ -47,7 +56,13 @@ struct PicBoxSettings {
     Bytes picture;  // drawn at its natural size at the top-left corner
 };
 
-enum { PictureNormal, PictureOver, PicturePressed, PictureDisabled, PictureCount };
+enum {
+    PictureNormal,
+    PictureOver,
+    PicturePressed,
+    PictureDisabled,
+    PictureCount
+};
 
 struct PicBtnSettings {
     int32_t mode;  // 0 push, 1 toggle
@@ -100,7 +115,10 @@ struct WindowTable {
     uint32_t count;
 };
 
-enum : uint32_t { LayoutMagic = 0x59414C56u /* "VLAY" */, LayoutVersion = 1 };
+enum : uint32_t {
+    LayoutMagic = 0x59414C56u /* "VLAY" */,
+    LayoutVersion = 1
+};
 
 // Fills the table from a whole blob; false if anything is cut, too large,
 // unknown or left over.

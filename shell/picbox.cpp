@@ -5,11 +5,8 @@ namespace {
 LRESULT CALLBACK PicBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Control* c = ControlOf(hwnd, message, lParam);
     switch (message) {
-    case WM_CREATE:
-        c->picBox.picture = DecodePicture(c->entry->picBox.picture);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_CREATE: c->picBox.picture = DecodePicture(c->entry->picBox.picture); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);

@@ -125,11 +125,8 @@ LRESULT CALLBACK PicBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         c->picBtn.state.enabled = wParam != 0;
         Refresh(hwnd, c);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        PaintButton(hwnd, c);
-        return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: PaintButton(hwnd, c); return 0;
     case WM_NCDESTROY:
         for (HBITMAP& picture : c->picBtn.pictures) {
             if (picture) DeleteObject(picture);

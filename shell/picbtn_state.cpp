@@ -21,7 +21,9 @@ ButtonState NewButtonState(bool toggle, bool down, bool enabled) {
 
 ButtonReaction ButtonPointerMoved(ButtonState* b, bool over, bool leftHeld, bool captured) {
     if (b->toggle || !b->enabled) return ButtonReaction{Release(captured), false, false};
-    if (over) return SetVisual(b, leftHeld ? VisualPressed : VisualOver, captured ? CaptureKeep : CaptureTake, false);
+    if (over)
+        return SetVisual(b, leftHeld ? VisualPressed : VisualOver, captured ? CaptureKeep : CaptureTake,
+                         false);
     // Holding the capture while the button is held is what lets a release
     // outside arrive here, and a return inside show the press again.
     return SetVisual(b, VisualNormal, leftHeld ? CaptureKeep : Release(captured), false);

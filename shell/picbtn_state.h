@@ -5,7 +5,11 @@
 #pragma once
 #include <stdint.h>
 
-enum ButtonVisual { VisualNormal = 0, VisualOver = 1, VisualPressed = 2 };
+enum ButtonVisual {
+    VisualNormal = 0,
+    VisualOver = 1,
+    VisualPressed = 2
+};
 
 struct ButtonState {
     int visual;
@@ -14,7 +18,11 @@ struct ButtonState {
     bool enabled;
 };
 
-enum CaptureAction { CaptureKeep, CaptureTake, CaptureRelease };
+enum CaptureAction {
+    CaptureKeep,
+    CaptureTake,
+    CaptureRelease
+};
 
 struct ButtonReaction {
     CaptureAction capture;

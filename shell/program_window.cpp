@@ -18,8 +18,10 @@ void PaintWindow(ProgramWindow* w) {
     BITMAP size;
     if (w->background && GetObjectA(w->background, sizeof size, &size)) {
         // Tiles from the one holding the paint area's top-left corner on.
-        for (int y = ps.rcPaint.top / size.bmHeight * size.bmHeight; y < ps.rcPaint.bottom; y += size.bmHeight)
-            for (int x = ps.rcPaint.left / size.bmWidth * size.bmWidth; x < ps.rcPaint.right; x += size.bmWidth)
+        for (int y = ps.rcPaint.top / size.bmHeight * size.bmHeight; y < ps.rcPaint.bottom;
+             y += size.bmHeight)
+            for (int x = ps.rcPaint.left / size.bmWidth * size.bmWidth; x < ps.rcPaint.right;
+                 x += size.bmWidth)
                 DrawPicture(dc, w->background, x, y);
     } else {
         FillWithColour(dc, &ps.rcPaint, SettingsOf(w).backColour);
@@ -35,13 +37,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         w->window = hwnd;
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, (LONG_PTR)w);
         break;
-    case WM_ERASEBKGND:
-        return 1;  // the paint covers the whole area
-    case WM_PAINT:
-        PaintWindow(w);
-        return 0;
-    case WM_QUERYENDSESSION:
-        return TRUE;  // no close-query handler, so log-off is never blocked
+    case WM_ERASEBKGND: return 1;  // the paint covers the whole area
+    case WM_PAINT: PaintWindow(w); return 0;
+    case WM_QUERYENDSESSION: return TRUE;  // no close-query handler, so log-off is never blocked
     case DestroyRequestMessage:
         if (w->destroyRequested) {
             w->destroyRequested = false;
@@ -85,7 +83,8 @@ HWND CreateKindWindow(Control* c, HWND parent) {
 
 void BindEvents(Control* c) {
     for (uint32_t i = 0; i < c->entry->bindingCount; i++) {
-        const ProgramHandler* h = FindProgramHandler(c->entry->bindings[i].handler, c->entry->bindings[i].event);
+        const ProgramHandler* h =
+            FindProgramHandler(c->entry->bindings[i].handler, c->entry->bindings[i].event);
         if (h && h->click) c->onClick = h->click;
         if (h && h->press) c->onPress = h->press;
     }

@@ -15,7 +15,9 @@ struct ProgramWindow {
     bool backgroundDecoded;
 };
 
-enum { DestroyRequestMessage = 0x8065 };
+enum {
+    DestroyRequestMessage = 0x8065
+};
 
 // Builds the window and its controls and shows it; false if anything could
 // not be created, and then nothing is left on screen.

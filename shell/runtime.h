@@ -11,12 +11,12 @@ struct ControlRef {
 enum : uint32_t {
     MainWindowId = 0x52010001,
     MainWindowSelf = 0x06010000,
-    NoteLabelId = 0x1601001A,    // 透明标签1
-    BannerBoxId = 0x16010017,    // 图片框1
-    FinishButtonId = 0x16010016, // 图形按钮4
-    MinimiseButtonId = 0x16010005, // 图形按钮3
-    CloseButtonId = 0x16010004,  // 图形按钮2
-    InstallButtonId = 0x16010002, // 图形按钮1
+    NoteLabelId = 0x1601001A,       // 透明标签1
+    BannerBoxId = 0x16010017,       // 图片框1
+    FinishButtonId = 0x16010016,    // 图形按钮4
+    MinimiseButtonId = 0x16010005,  // 图形按钮3
+    CloseButtonId = 0x16010004,     // 图形按钮2
+    InstallButtonId = 0x16010002,   // 图形按钮1
 };
 
 const ControlRef MainWindow = {MainWindowId, MainWindowSelf};

@@ -32,7 +32,8 @@ inline void PutDecimal(TextOut* out, int64_t value) {
     // Every value is an int32_t or a uint32_t, so its magnitude fits 32 bits;
     // 32-bit division keeps libgcc's 64-bit one out of the program.
     uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
-    do *--p = (char)('0' + magnitude % 10); while (magnitude /= 10);
+    do *--p = (char)('0' + magnitude % 10);
+    while (magnitude /= 10);
     if (value < 0) *--p = '-';
     PutText(out, p);
 }

@@ -21,7 +21,8 @@ void PaintLabel(HWND hwnd, Control* c) {
     HDC dc = BeginPaint(hwnd, &ps);
     const TransLabelSettings& s = c->entry->label;
     if (s.text.size) {
-        HGDIOBJ previous = SelectObject(dc, c->label.font ? (HGDIOBJ)c->label.font : GetStockObject(DEFAULT_GUI_FONT));
+        HGDIOBJ previous =
+            SelectObject(dc, c->label.font ? (HGDIOBJ)c->label.font : GetStockObject(DEFAULT_GUI_FONT));
         SetBkMode(dc, TRANSPARENT);
         RECT client;
         GetClientRect(hwnd, &client);
@@ -42,14 +43,9 @@ void PaintLabel(HWND hwnd, Control* c) {
 LRESULT CALLBACK TransLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Control* c = ControlOf(hwnd, message, lParam);
     switch (message) {
-    case WM_CREATE:
-        c->label.font = MakeFont(c->entry->label.font);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        PaintLabel(hwnd, c);
-        return 0;
+    case WM_CREATE: c->label.font = MakeFont(c->entry->label.font); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: PaintLabel(hwnd, c); return 0;
     case WM_NCDESTROY:
         if (c->label.font) DeleteObject(c->label.font);
         c->label.font = nullptr;

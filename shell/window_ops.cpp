@@ -49,9 +49,7 @@ void SetWindowState(ControlRef ref, int32_t state) {
     if (!IsWindowVisible(window)) return;
     int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
     switch (w->state) {
-    case 0:
-        ShowWindow(window, SW_SHOWNORMAL);
-        break;
+    case 0: ShowWindow(window, SW_SHOWNORMAL); break;
     case 1: {
         Restore(window);
         RECT r;
@@ -60,9 +58,7 @@ void SetWindowState(ControlRef ref, int32_t state) {
                     r.right - r.left, r.bottom - r.top);
         break;
     }
-    case 2:
-        ShowWindow(window, SW_MINIMIZE);
-        break;
+    case 2: ShowWindow(window, SW_MINIMIZE); break;
     case 3:
         if (GetWindowLongA(window, GWL_STYLE) & WS_THICKFRAME) {
             ShowWindow(window, SW_MAXIMIZE);

@@ -16,3 +16,6 @@ add_dependencies(all_tests stack_smash)
 add_test(NAME hardening_stack_guard COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/hardening/test_stack_guard.py
     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:stack_smash>)
 set_tests_properties(hardening_stack_guard PROPERTIES FIXTURES_REQUIRED wine)
+
+# One style for all of the project's C and C++, as .clang-format settles it.
+add_test(NAME format COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/hardening/check_format.py)

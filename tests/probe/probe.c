@@ -39,8 +39,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-static void PrintString(const WCHAR* text)
-{
+static void PrintString(const WCHAR* text) {
     char utf8[3 * 1024 + 1]; /* a UTF-16 unit takes at most 3 bytes; texts here are up to 1024 units */
     int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, NULL, NULL);
     putchar('"');
@@ -56,29 +55,24 @@ static void PrintString(const WCHAR* text)
     putchar('"');
 }
 
-static void PrintHandle(HWND window)
-{
+static void PrintHandle(HWND window) {
     if (window)
         printf("\"0x%lx\"", (unsigned long)(ULONG_PTR)window);
     else
         printf("null");
 }
 
-static void PrintRect(const char* name, RECT r)
-{
+static void PrintRect(const char* name, RECT r) {
     printf("\"%s\":[%ld,%ld,%ld,%ld]", name, r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
-static void PrintStyles(HWND window)
-{
+static void PrintStyles(HWND window) {
     printf("\"style\":\"0x%08lx\",\"exstyle\":\"0x%08lx\",\"visible\":%s",
            (unsigned long)GetWindowLongA(window, GWL_STYLE),
-           (unsigned long)GetWindowLongA(window, GWL_EXSTYLE),
-           IsWindowVisible(window) ? "true" : "false");
+           (unsigned long)GetWindowLongA(window, GWL_EXSTYLE), IsWindowVisible(window) ? "true" : "false");
 }
 
-static void PrintChild(HWND parent, HWND child)
-{
+static void PrintChild(HWND parent, HWND child) {
     WCHAR text[256];
     char className[256];
     RECT r;
@@ -88,7 +82,8 @@ static void PrintChild(HWND parent, HWND child)
     GetWindowTextW(child, text, 256);
     printf("{\"hwnd\":");
     PrintHandle(child);
-    printf(",\"id\":\"0x%08lx\",\"class\":\"%s\",\"text\":", (unsigned long)GetWindowLongPtrA(child, GWLP_ID), className);
+    printf(",\"id\":\"0x%08lx\",\"class\":\"%s\",\"text\":", (unsigned long)GetWindowLongPtrA(child, GWLP_ID),
+           className);
     PrintString(text);
     printf(",");
     PrintRect("rect", r);
@@ -97,14 +92,13 @@ static void PrintChild(HWND parent, HWND child)
     printf("}");
 }
 
-static void PrintTopLevel(HWND window)
-{
+static void PrintTopLevel(HWND window) {
     WCHAR title[256];
     DWORD pid;
     DWORD thread = GetWindowThreadProcessId(window, &pid);
-    GUITHREADINFO gui = { .cbSize = sizeof gui };
+    GUITHREADINFO gui = {.cbSize = sizeof gui};
     RECT r, client;
-    POINT origin = { 0, 0 };
+    POINT origin = {0, 0};
     GetGUIThreadInfo(thread, &gui);
     GetWindowTextW(window, title, 256);
     GetWindowRect(window, &r);
@@ -126,16 +120,14 @@ static void PrintTopLevel(HWND window)
     PrintHandle(GetWindow(window, GW_OWNER));
     printf(",\"iconic\":%s,\"zoomed\":%s,\"foreground\":%s,\"active\":%s,\"focus\":",
            IsIconic(window) ? "true" : "false", IsZoomed(window) ? "true" : "false",
-           GetForegroundWindow() == window ? "true" : "false",
-           gui.hwndActive == window ? "true" : "false");
+           GetForegroundWindow() == window ? "true" : "false", gui.hwndActive == window ? "true" : "false");
     PrintHandle(gui.hwndFocus);
     printf(",\"capture\":");
     PrintHandle(gui.hwndCapture);
     printf(",\"children\":[");
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         PrintChild(window, child);
-        if (GetWindow(child, GW_HWNDNEXT))
-            printf(",");
+        if (GetWindow(child, GW_HWNDNEXT)) printf(",");
     }
     printf("]}");
 }
@@ -146,40 +138,35 @@ struct Matches {
     int count;
 };
 
-static BOOL CALLBACK Collect(HWND window, LPARAM param)
-{
+static BOOL CALLBACK Collect(HWND window, LPARAM param) {
     struct Matches* matches = (struct Matches*)param;
     char className[256];
-    if (GetClassNameA(window, className, sizeof className) && strcmp(className, matches->className) == 0
-        && matches->count < 64)
+    if (GetClassNameA(window, className, sizeof className) && strcmp(className, matches->className) == 0 &&
+        matches->count < 64)
         matches->windows[matches->count++] = window;
     return TRUE;
 }
 
-static struct Matches FindAll(const char* className)
-{
-    struct Matches matches = { className, { 0 }, 0 };
+static struct Matches FindAll(const char* className) {
+    struct Matches matches = {className, {0}, 0};
     EnumWindows(Collect, (LPARAM)&matches);
     return matches;
 }
 
-static int Dump(const char* className)
-{
+static int Dump(const char* className) {
     struct Matches matches = FindAll(className);
     printf("{\"screen\":[%d,%d],\"acp\":%u,\"windows\":[", GetSystemMetrics(SM_CXSCREEN),
            GetSystemMetrics(SM_CYSCREEN), GetACP());
     for (int i = 0; i < matches.count; i++) {
         PrintTopLevel(matches.windows[i]);
-        if (i + 1 < matches.count)
-            printf(",");
+        if (i + 1 < matches.count) printf(",");
     }
     printf("]}\n");
     return 0;
 }
 
-static int Hit(HWND window, int x, int y)
-{
-    POINT point = { x, y };
+static int Hit(HWND window, int x, int y) {
+    POINT point = {x, y};
     ClientToScreen(window, &point);
     HWND target = WindowFromPoint(point);
     printf("{\"screen_point\":[%ld,%ld],\"hwnd\":", point.x, point.y);
@@ -193,8 +180,7 @@ static int Hit(HWND window, int x, int y)
     return 0;
 }
 
-static int Wait(const char* className, double seconds)
-{
+static int Wait(const char* className, double seconds) {
     DWORD start = GetTickCount();
     for (;;) {
         struct Matches matches = FindAll(className);
@@ -214,14 +200,12 @@ static int Wait(const char* className, double seconds)
     }
 }
 
-static int Posted(BOOL ok)
-{
+static int Posted(BOOL ok) {
     printf("{\"posted\":%s}\n", ok ? "true" : "false");
     return ok ? 0 : 1;
 }
 
-static int Run(int count, char** args)
-{
+static int Run(int count, char** args) {
     for (int i = 0; i < count - 1; i++) {
         char* equals = strchr(args[i], '=');
         *equals = 0;
@@ -229,11 +213,13 @@ static int Run(int count, char** args)
     }
     /* The program must not outlive a probe that the harness kills. */
     HANDLE job = CreateJobObjectA(NULL, NULL);
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = { .BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE };
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {.BasicLimitInformation.LimitFlags =
+                                                       JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE};
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    STARTUPINFOA startup = { .cb = sizeof startup };
+    STARTUPINFOA startup = {.cb = sizeof startup};
     PROCESS_INFORMATION process;
-    if (!CreateProcessA(args[count - 1], NULL, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL, &startup, &process)) {
+    if (!CreateProcessA(args[count - 1], NULL, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL, &startup,
+                        &process)) {
         fprintf(stderr, "probe: cannot start %s: error %lu\n", args[count - 1], GetLastError());
         return 1;
     }
@@ -247,23 +233,32 @@ static int Run(int count, char** args)
 
 /* The 32-bit layouts: PEB.ProcessParameters at 0x10, and in those
  * parameters CurrentDirectory.DosPath, a UNICODE_STRING, at 0x24. */
-static int CurrentDirectory(HWND window)
-{
-    typedef LONG (WINAPI *QueryProcess)(HANDLE, int, void*, ULONG, ULONG*);
-    struct { USHORT length, maximum; ULONG buffer; } path;
-    struct { LONG status; ULONG peb; ULONG_PTR rest[4]; } basic;
+static int CurrentDirectory(HWND window) {
+    typedef LONG(WINAPI * QueryProcess)(HANDLE, int, void*, ULONG, ULONG*);
+    struct {
+        USHORT length, maximum;
+        ULONG buffer;
+    } path;
+    struct {
+        LONG status;
+        ULONG peb;
+        ULONG_PTR rest[4];
+    } basic;
     ULONG parameters;
-    WCHAR text[MAX_PATH + 1] = { 0 };
+    WCHAR text[MAX_PATH + 1] = {0};
     DWORD pid;
     GetWindowThreadProcessId(window, &pid);
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
-    QueryProcess query = (QueryProcess)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess");
-    if (!process || query(process, 0, &basic, sizeof basic, NULL) != 0
-        || !ReadProcessMemory(process, (void*)(ULONG_PTR)(basic.peb + 0x10), &parameters, sizeof parameters, NULL)
-        || !ReadProcessMemory(process, (void*)(ULONG_PTR)(parameters + 0x24), &path, sizeof path, NULL)
-        || path.length > MAX_PATH * sizeof(WCHAR)
-        || !ReadProcessMemory(process, (void*)(ULONG_PTR)path.buffer, text, path.length, NULL)) {
-        printf("{\"error\":\"cannot read the current directory of process %lu: error %lu\"}\n", pid, GetLastError());
+    QueryProcess query =
+        (QueryProcess)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess");
+    if (!process || query(process, 0, &basic, sizeof basic, NULL) != 0 ||
+        !ReadProcessMemory(process, (void*)(ULONG_PTR)(basic.peb + 0x10), &parameters, sizeof parameters,
+                           NULL) ||
+        !ReadProcessMemory(process, (void*)(ULONG_PTR)(parameters + 0x24), &path, sizeof path, NULL) ||
+        path.length > MAX_PATH * sizeof(WCHAR) ||
+        !ReadProcessMemory(process, (void*)(ULONG_PTR)path.buffer, text, path.length, NULL)) {
+        printf("{\"error\":\"cannot read the current directory of process %lu: error %lu\"}\n", pid,
+               GetLastError());
         return 1;
     }
     CloseHandle(process);
@@ -273,14 +268,12 @@ static int CurrentDirectory(HWND window)
     return 0;
 }
 
-static BOOL CALLBACK PrintButton(HWND child, LPARAM param)
-{
+static BOOL CALLBACK PrintButton(HWND child, LPARAM param) {
     int* count = (int*)param;
     char className[64];
     WCHAR text[64];
     GetClassNameA(child, className, sizeof className);
-    if (_stricmp(className, "Button") != 0 || !IsWindowVisible(child))
-        return TRUE;
+    if (_stricmp(className, "Button") != 0 || !IsWindowVisible(child)) return TRUE;
     GetWindowTextW(child, text, 64);
     printf("%s{\"id\":%ld,\"text\":", (*count)++ ? "," : "", (long)GetWindowLongPtrA(child, GWLP_ID));
     PrintString(text);
@@ -288,14 +281,12 @@ static BOOL CALLBACK PrintButton(HWND child, LPARAM param)
     return TRUE;
 }
 
-static HWND FindMessageBox(const char* title)
-{
+static HWND FindMessageBox(const char* title) {
     HWND box = FindWindowA("#32770", title);
     return box && IsWindowVisible(box) ? box : NULL;
 }
 
-static int MessageBoxShown(const char* title, double seconds)
-{
+static int MessageBoxShown(const char* title, double seconds) {
     DWORD start = GetTickCount();
     HWND box;
     while (!(box = FindMessageBox(title))) {
@@ -321,8 +312,7 @@ static int MessageBoxShown(const char* title, double seconds)
     return 0;
 }
 
-static int PressOk(const char* title)
-{
+static int PressOk(const char* title) {
     HWND box = FindMessageBox(title);
     if (!box) {
         printf("{\"error\":\"no such message box\"}\n");
@@ -331,8 +321,7 @@ static int PressOk(const char* title)
     return Posted(PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK)));
 }
 
-static int SystemMessage(DWORD code)
-{
+static int SystemMessage(DWORD code) {
     WCHAR text[1024];
     if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0, text, 1024,
                         NULL)) {
@@ -345,43 +334,32 @@ static int SystemMessage(DWORD code)
     return 0;
 }
 
-static int SystemColour(int index)
-{
+static int SystemColour(int index) {
     COLORREF colour = GetSysColor(index);
     printf("{\"rgb\":[%d,%d,%d]}\n", GetRValue(colour), GetGValue(colour), GetBValue(colour));
     return 0;
 }
 
-static int Missing(const char* className)
-{
+static int Missing(const char* className) {
     printf("{\"error\":\"no window of class %s\"}\n", className);
     return 1;
 }
 
-int main(int argc, char** argv)
-{
-    if (argc < 3)
-        goto usage;
+int main(int argc, char** argv) {
+    if (argc < 3) goto usage;
     const char* command = argv[1];
     if (strcmp(command, "run") == 0) {
         for (int i = 2; i < argc - 1; i++)
-            if (!strchr(argv[i], '='))
-                goto usage;
+            if (!strchr(argv[i], '=')) goto usage;
         return Run(argc - 2, argv + 2);
     }
-    if (strcmp(command, "msgbox") == 0 && argc == 4)
-        return MessageBoxShown(argv[2], atof(argv[3]));
-    if (strcmp(command, "message") == 0 && argc == 3)
-        return SystemMessage(strtoul(argv[2], NULL, 10));
-    if (strcmp(command, "syscolor") == 0 && argc == 3)
-        return SystemColour(atoi(argv[2]));
-    if (strcmp(command, "ok") == 0 && argc == 3)
-        return PressOk(argv[2]);
+    if (strcmp(command, "msgbox") == 0 && argc == 4) return MessageBoxShown(argv[2], atof(argv[3]));
+    if (strcmp(command, "message") == 0 && argc == 3) return SystemMessage(strtoul(argv[2], NULL, 10));
+    if (strcmp(command, "syscolor") == 0 && argc == 3) return SystemColour(atoi(argv[2]));
+    if (strcmp(command, "ok") == 0 && argc == 3) return PressOk(argv[2]);
     const char* className = argv[2];
-    if (strcmp(command, "dump") == 0 && argc == 3)
-        return Dump(className);
-    if (strcmp(command, "wait") == 0 && argc == 4)
-        return Wait(className, atof(argv[3]));
+    if (strcmp(command, "dump") == 0 && argc == 3) return Dump(className);
+    if (strcmp(command, "wait") == 0 && argc == 4) return Wait(className, atof(argv[3]));
 
     HWND window = FindWindowA(className, NULL);
     if (strcmp(command, "hit") == 0 && argc == 5)
@@ -397,8 +375,9 @@ int main(int argc, char** argv)
     if (strcmp(command, "restore") == 0 && argc == 3)
         return window ? Posted(PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0)) : Missing(className);
 usage:
-    fprintf(stderr, "usage: probe dump|close|restore|cwd CLASS | hit CLASS X Y | quit CLASS N"
-                    " | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | message CODE | syscolor INDEX"
-                    " | run [NAME=VALUE...] EXE\n");
+    fprintf(stderr,
+            "usage: probe dump|close|restore|cwd CLASS | hit CLASS X Y | quit CLASS N"
+            " | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | message CODE | syscolor INDEX"
+            " | run [NAME=VALUE...] EXE\n");
     return 2;
 }

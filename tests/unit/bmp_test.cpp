@@ -46,7 +46,8 @@ TEST(Bmp, AcceptsUncompressedTrueColour) {
     for (const auto& c : cases) {
         std::vector<uint8_t> file = MakeBmp(c.width, c.height, c.bitCount);
         BmpImage image;
-        ASSERT_TRUE(ReadBmp(Of(file), &image)) << c.width << "x" << c.height << " at " << c.bitCount << " bpp";
+        ASSERT_TRUE(ReadBmp(Of(file), &image))
+            << c.width << "x" << c.height << " at " << c.bitCount << " bpp";
         EXPECT_EQ(c.width, image.width);
         EXPECT_EQ(c.height, image.height);
         EXPECT_EQ(file.data() + 14, image.info);
@@ -74,7 +75,8 @@ TEST(Bmp, RejectsWhatTheSystemWouldReadPastOrMisread) {
         {"negative width", [](std::vector<uint8_t>& v) { Put32(v, 18, (uint32_t)-3); }},
         {"zero height", [](std::vector<uint8_t>& v) { Put32(v, 22, 0); }},
         {"most negative height", [](std::vector<uint8_t>& v) { Put32(v, 22, 0x80000000u); }},
-        {"pixels would overflow 32 bits", [](std::vector<uint8_t>& v) {
+        {"pixels would overflow 32 bits",
+         [](std::vector<uint8_t>& v) {
              Put32(v, 18, 32767);
              Put32(v, 22, 32767);
          }},

@@ -25,8 +25,8 @@ TEST(ErrorText, MessageAndCodeLines) {
     for (const ErrorTextCase& c : ErrorTextCases) {
         char text[256];
         size_t length = BuildErrorText(text, sizeof text, c.message, c.code);
-        EXPECT_EQ(std::string(c.expected), text) << "message " << (c.message ? c.message : "(none)") << ", code "
-                                                 << c.code;
+        EXPECT_EQ(std::string(c.expected), text)
+            << "message " << (c.message ? c.message : "(none)") << ", code " << c.code;
         EXPECT_EQ(strlen(c.expected), length) << "length for code " << c.code;
     }
 }
@@ -38,7 +38,8 @@ TEST(ErrorText, CutToFitAndTerminated) {
         size_t length = BuildErrorText(&buffer[0], capacity, "载入启动窗口失败", 0);
         EXPECT_EQ(whole.size(), length) << "needed length with capacity " << capacity;
         EXPECT_EQ(whole.substr(0, capacity - 1), std::string(buffer.c_str())) << "capacity " << capacity;
-        EXPECT_EQ(std::string(4, '#'), buffer.substr(capacity)) << "bytes past capacity " << capacity << " written";
+        EXPECT_EQ(std::string(4, '#'), buffer.substr(capacity))
+            << "bytes past capacity " << capacity << " written";
     }
 }
 

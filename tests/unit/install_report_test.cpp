@@ -8,9 +8,10 @@ namespace {
 
 TEST(InstallReport, ListsEveryFailedStepAndAdvisesOnRefusedAccess) {
     const StepFailure folder = {"创建安装文件夹", "C:\\Program Files/Velkorin", "拒绝访问。", true};
-    const StepFailure exe = {"写入程序文件", "C:\\Program Files/Velkorin/Quorvane7.5.exe", "系统找不到指定的路径。",
-                             false};
-    const StepFailure link = {"创建桌面快捷方式", "C:\\Users\\u\\Desktop\\/Velkorin7.5.lnk", "磁盘已满。", false};
+    const StepFailure exe = {"写入程序文件", "C:\\Program Files/Velkorin/Quorvane7.5.exe",
+                             "系统找不到指定的路径。", false};
+    const StepFailure link = {"创建桌面快捷方式", "C:\\Users\\u\\Desktop\\/Velkorin7.5.lnk", "磁盘已满。",
+                              false};
     const StepFailure refusedThenMissing[] = {folder, exe};
     const StepFailure missingOnly[] = {exe, link};
     const struct {
@@ -27,7 +28,8 @@ TEST(InstallReport, ListsEveryFailedStepAndAdvisesOnRefusedAccess) {
          "以下步骤未能完成：\r\n"
          "写入程序文件：C:\\Program Files/Velkorin/Quorvane7.5.exe（系统找不到指定的路径。）\r\n"
          "创建桌面快捷方式：C:\\Users\\u\\Desktop\\/Velkorin7.5.lnk（磁盘已满。）"},
-        {&link, 1, "以下步骤未能完成：\r\n创建桌面快捷方式：C:\\Users\\u\\Desktop\\/Velkorin7.5.lnk（磁盘已满。）"},
+        {&link, 1,
+         "以下步骤未能完成：\r\n创建桌面快捷方式：C:\\Users\\u\\Desktop\\/Velkorin7.5.lnk（磁盘已满。）"},
     };
     for (const auto& c : cases) {
         char text[1024];

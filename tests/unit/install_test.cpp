@@ -18,105 +18,87 @@
 
 namespace {
 
-std::string Taken(char* text)
-{
+std::string Taken(char* text) {
     std::string copy = text;
     ReleaseText(text);
     return copy;
 }
 
-std::string Place(const char* variable)
-{
+std::string Place(const char* variable) {
     char value[MAX_PATH] = "";
     GetEnvironmentVariableA(variable, value, MAX_PATH);
     return value;
 }
 
-std::string ReadFileBytes(const std::string& path)
-{
+std::string ReadFileBytes(const std::string& path) {
     std::string bytes;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "(missing)";
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "(missing)";
     char chunk[65536];
     DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got)
-        bytes.append(chunk, got);
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got) bytes.append(chunk, got);
     CloseHandle(file);
     return bytes;
 }
 
-void WriteFileBytes(const std::string& path, const std::string& bytes)
-{
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << "could not make " << path;
     DWORD written = 0;
-    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
     CloseHandle(file);
     ASSERT_EQ(written, bytes.size()) << "short fixture " << path;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
+std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
+    if (search == INVALID_HANDLE_VALUE) return names;
     do {
         std::string name = found.cFileName;
-        if (name != "." && name != "..")
-            names.push_back(name);
+        if (name != "." && name != "..") names.push_back(name);
     } while (FindNextFileA(search, &found));
     FindClose(search);
     return names;
 }
 
-void RemoveTree(const std::string& path)
-{
+void RemoveTree(const std::string& path) {
     for (const std::string& name : FolderEntries(path)) {
         std::string child = path + "\\" + name;
         SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!DeleteFileA(child.c_str()))
-            RemoveTree(child);
+        if (!DeleteFileA(child.c_str())) RemoveTree(child);
     }
     RemoveDirectoryA(path.c_str());
 }
 
-bool FolderExists(const std::string& path)
-{
+bool FolderExists(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // A byte-block record as the installer carries one.
-std::vector<uint8_t> MakeBlock(const std::string& bytes)
-{
+std::vector<uint8_t> MakeBlock(const std::string& bytes) {
     std::vector<uint8_t> record(sizeof(ByteBlock) + bytes.size());
-    ByteBlock header = {1, uint32_t(bytes.size())};
+    ByteBlock header = {1, (uint32_t)bytes.size()};
     memcpy(record.data(), &header, sizeof header);
     memcpy(record.data() + sizeof header, bytes.data(), bytes.size());
     return record;
 }
 
-const ByteBlock& AsBlock(const std::vector<uint8_t>& record)
-{
-    return *reinterpret_cast<const ByteBlock*>(record.data());
-}
+const ByteBlock& AsBlock(const std::vector<uint8_t>& record) { return *(const ByteBlock*)record.data(); }
 
-std::string Pattern(size_t size, unsigned seed)
-{
+std::string Pattern(size_t size, unsigned seed) {
     std::string bytes(size, 0);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = char((i * 131 + seed) >> 3);
+    for (size_t i = 0; i < size; ++i) bytes[i] = char((i * 131 + seed) >> 3);
     return bytes;
 }
 
 // A fresh, empty folder of the test's own under the temporary folder.
 class ScratchTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
         scratch = std::string(temp) + "velkorin-install-test";
@@ -127,29 +109,27 @@ protected:
     std::string scratch;
 };
 
-TEST(InstallTargets, DescriptionIsGbk)
-{
+TEST(InstallTargets, DescriptionIsGbk) {
     // 实现计算机快速关机 in code page 936, spelled out so the check does not
     // depend on the charset this file is compiled with.
-    EXPECT_STREQ(ShortcutDescription, "\xCA\xB5\xCF\xD6\xBC\xC6\xCB\xE3\xBB\xFA\xBF\xEC\xCB\xD9\xB9\xD8\xBB\xFA");
+    EXPECT_STREQ(ShortcutDescription,
+                 "\xCA\xB5\xCF\xD6\xBC\xC6\xCB\xE3\xBB\xFA\xBF\xEC\xCB\xD9\xB9\xD8\xBB\xFA");
 }
 
-TEST(InstallTargets, PayloadRecordIsThePayloadFileInConstantData)
-{
+TEST(InstallTargets, PayloadRecordIsThePayloadFileInConstantData) {
     std::string file = ReadFileBytes(std::string("Z:") + PAYLOAD_FILE);
     ASSERT_NE(file, "(missing)") << "payload file " << PAYLOAD_FILE;
     EXPECT_EQ(AppPayload.lead, 1u) << "leading word of the record";
     ASSERT_EQ(AppPayload.count, file.size()) << "count against the file's size";
-    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(AppPayload.bytes()), AppPayload.count) == file)
+    EXPECT_TRUE(std::string((const char*)AppPayload.bytes(), AppPayload.count) == file)
         << "record bytes differ from " << PAYLOAD_FILE;
     MEMORY_BASIC_INFORMATION memory;
     ASSERT_TRUE(VirtualQuery(&AppPayload, &memory, sizeof memory));
-    EXPECT_EQ(memory.Protect, DWORD(PAGE_READONLY)) << "the record should lie in read-only constant data";
+    EXPECT_EQ(memory.Protect, (DWORD)PAGE_READONLY) << "the record should lie in read-only constant data";
 }
 
 // The wrapper starts this program with INSTALL_TEST_ENV_SET, _EMPTY and _GBK.
-TEST(ReadEnvironmentText, ValueAsTheProcessReceivedIt)
-{
+TEST(ReadEnvironmentText, ValueAsTheProcessReceivedIt) {
     struct Case {
         const char* name;
         const char* expected;
@@ -167,8 +147,7 @@ TEST(ReadEnvironmentText, ValueAsTheProcessReceivedIt)
         EXPECT_EQ(Taken(ReadEnvironmentText(c.name)), c.expected) << "variable " << c.name;
 }
 
-TEST(JoinTexts, BytesOfBothPartsUnchanged)
-{
+TEST(JoinTexts, BytesOfBothPartsUnchanged) {
     struct Case {
         const char* first;
         const char* second;
@@ -184,21 +163,20 @@ TEST(JoinTexts, BytesOfBothPartsUnchanged)
         {"C:\\\xD5\x5C", "/\xD5\x5C", "C:\\\xD5\x5C/\xD5\x5C"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Taken(JoinTexts(c.first, c.second)), c.expected) << "joining \"" << c.first << "\" and \"" << c.second << "\"";
+        EXPECT_EQ(Taken(JoinTexts(c.first, c.second)), c.expected)
+            << "joining \"" << c.first << "\" and \"" << c.second << "\"";
 }
 
 // The child side of the refused-heap test: once every free stretch of the
 // address space of 8 MiB or more is reserved, the heap cannot find room for
 // the joined text's 16 MiB + 1 bytes.
-int JoinWithRefusedHeap()
-{
+int JoinWithRefusedHeap() {
     const size_t half = 8 << 20;
-    char* part = static_cast<char*>(VirtualAlloc(nullptr, half + 1, MEM_COMMIT, PAGE_READWRITE));
-    if (!part)
-        return 2;
+    char* part = (char*)VirtualAlloc(nullptr, half + 1, MEM_COMMIT, PAGE_READWRITE);
+    if (!part) return 2;
     memset(part, 'a', half);
     part[half] = 0;
-    for (size_t size = size_t(1) << 30; size >= half; size /= 2) {
+    for (size_t size = (size_t)1 << 30; size >= half; size /= 2) {
         while (VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) {
         }
     }
@@ -211,9 +189,8 @@ struct ErrorBox {
     HWND window;
 };
 
-BOOL CALLBACK FindErrorBox(HWND window, LPARAM parameter)
-{
-    ErrorBox* box = reinterpret_cast<ErrorBox*>(parameter);
+BOOL CALLBACK FindErrorBox(HWND window, LPARAM parameter) {
+    ErrorBox* box = (ErrorBox*)parameter;
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     char title[32] = "";
@@ -225,21 +202,20 @@ BOOL CALLBACK FindErrorBox(HWND window, LPARAM parameter)
     return TRUE;
 }
 
-TEST(JoinTexts, RefusedHeapShowsTheByteCountAndEndsWithMinusOne)
-{
+TEST(JoinTexts, RefusedHeapShowsTheByteCountAndEndsWithMinusOne) {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string command = std::string("\"") + self + "\" --join-with-refused-heap";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child;
-    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child))
+    ASSERT_TRUE(
+        CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child))
         << "starting " << command << ": error " << GetLastError();
     ErrorBox box = {child.dwProcessId, nullptr};
     for (int tries = 0; !box.window && tries < 300; ++tries) {
-        if (WaitForSingleObject(child.hProcess, 100) == WAIT_OBJECT_0)
-            break;
-        EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&box));
+        if (WaitForSingleObject(child.hProcess, 100) == WAIT_OBJECT_0) break;
+        EnumWindows(FindErrorBox, (LPARAM)&box);
     }
     char text[512] = "";
     if (box.window) {
@@ -247,8 +223,7 @@ TEST(JoinTexts, RefusedHeapShowsTheByteCountAndEndsWithMinusOne)
         PostMessageA(box.window, WM_COMMAND, IDOK, 0);
     }
     bool ended = WaitForSingleObject(child.hProcess, 10000) == WAIT_OBJECT_0;
-    if (!ended)
-        TerminateProcess(child.hProcess, 0);
+    if (!ended) TerminateProcess(child.hProcess, 0);
     DWORD exitCode = 0;
     GetExitCodeProcess(child.hProcess, &exitCode);
     CloseHandle(child.hThread);
@@ -265,8 +240,7 @@ TEST(JoinTexts, RefusedHeapShowsTheByteCountAndEndsWithMinusOne)
 
 using CreateFolderTest = ScratchTest;
 
-TEST_F(CreateFolderTest, OneFolderWhoseParentExists)
-{
+TEST_F(CreateFolderTest, OneFolderWhoseParentExists) {
     ASSERT_TRUE(CreateDirectoryA((scratch + "\\existing").c_str(), nullptr));
     struct Case {
         const char* name;
@@ -297,17 +271,22 @@ TEST_F(CreateFolderTest, OneFolderWhoseParentExists)
     EXPECT_FALSE(FolderExists(scratch + "\\missing")) << "a missing parent must not be created";
 }
 
-enum class Where { Scratch, ReadOnlyMount, FullDisk };
-enum class Hold { Nothing, OpenHandle };
+enum class Where {
+    Scratch,
+    ReadOnlyMount,
+    FullDisk
+};
+enum class Hold {
+    Nothing,
+    OpenHandle
+};
 
-std::vector<std::string> Sorted(std::vector<std::string> names)
-{
+std::vector<std::string> Sorted(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     return names;
 }
 
-TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged)
-{
+TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
     struct Case {
         const char* what;
         Where where;
@@ -324,10 +303,14 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged)
         {"forward slashes", Where::Scratch, "/Velkorin", "/Quorvane7.5.exe", 0, Hold::Nothing, 3000, true, 0},
         {"existing file replaced", Where::Scratch, "", "\\old.exe", 50000, Hold::Nothing, 20000, true, 0},
         {"count 0", Where::Scratch, "", "\\zero.exe", 4000, Hold::Nothing, 0, true, 0},
-        {"missing folder", Where::Scratch, "\\missing", "\\a.exe", 0, Hold::Nothing, 100, false, ERROR_PATH_NOT_FOUND},
-        {"held open", Where::Scratch, "", "\\running.exe", 5000, Hold::OpenHandle, 100, false, ERROR_SHARING_VIOLATION},
-        {"read-only mount", Where::ReadOnlyMount, "", "\\installed.exe", 5000, Hold::Nothing, 100, false, ERROR_ACCESS_DENIED},
-        {"full disk", Where::FullDisk, "", "\\installed.exe", 5000, Hold::Nothing, 1 << 20, false, ERROR_DISK_FULL},
+        {"missing folder", Where::Scratch, "\\missing", "\\a.exe", 0, Hold::Nothing, 100, false,
+         ERROR_PATH_NOT_FOUND},
+        {"held open", Where::Scratch, "", "\\running.exe", 5000, Hold::OpenHandle, 100, false,
+         ERROR_SHARING_VIOLATION},
+        {"read-only mount", Where::ReadOnlyMount, "", "\\installed.exe", 5000, Hold::Nothing, 100, false,
+         ERROR_ACCESS_DENIED},
+        {"full disk", Where::FullDisk, "", "\\installed.exe", 5000, Hold::Nothing, 1 << 20, false,
+         ERROR_DISK_FULL},
     };
     const std::string readOnly = Place("INSTALL_TEST_READONLY");
     const std::string full = Place("INSTALL_TEST_FULL");
@@ -340,19 +323,21 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged)
         RemoveTree(scratch);
         ASSERT_TRUE(CreateDirectoryA(scratch.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryA((scratch + "\\Velkorin").c_str(), nullptr));
-        std::string folder = (c.where == Where::Scratch ? scratch : c.where == Where::ReadOnlyMount ? readOnly : full) + c.folder;
+        std::string folder = (c.where == Where::Scratch         ? scratch
+                              : c.where == Where::ReadOnlyMount ? readOnly
+                                                                : full) +
+                             c.folder;
         std::string path = folder + c.file;
         std::string before = ReadFileBytes(path);
-        if (c.before && c.where == Where::Scratch)
-            WriteFileBytes(path, before = Pattern(c.before, 7));
+        if (c.before && c.where == Where::Scratch) WriteFileBytes(path, before = Pattern(c.before, 7));
         ASSERT_EQ(before.size(), c.before ? c.before : strlen("(missing)")) << "fixture at " << path;
         std::vector<std::string> entries = FolderEntries(folder);
-        if (c.result && !c.before)
-            entries.push_back(c.file + 1);
+        if (c.result && !c.before) entries.push_back(c.file + 1);
         HANDLE held = INVALID_HANDLE_VALUE;
         if (c.hold == Hold::OpenHandle)
-            held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
+            held = CreateFileA(path.c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               0, nullptr);
 
         std::string bytes = Pattern(c.count, 3);
         std::vector<uint8_t> block = MakeBlock(bytes);
@@ -360,8 +345,7 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged)
         bool result = WriteBytesToFile(path.c_str(), AsBlock(block));
         DWORD error = GetLastError();
 
-        if (held != INVALID_HANDLE_VALUE)
-            CloseHandle(held);
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
         EXPECT_EQ(result, c.result) << path;
         if (!c.result) {
             EXPECT_EQ(error, c.error) << "error code for " << path;
@@ -370,13 +354,13 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged)
         std::string after = ReadFileBytes(path);
         EXPECT_EQ(after.size(), expected.size()) << "size of " << path;
         EXPECT_TRUE(after == expected) << "content of " << path;
-        EXPECT_EQ(Sorted(FolderEntries(folder)), Sorted(entries)) << "files in " << folder << " (no temporary file may stay)";
+        EXPECT_EQ(Sorted(FolderEntries(folder)), Sorted(entries))
+            << "files in " << folder << " (no temporary file may stay)";
     }
     RemoveTree(scratch);
 }
 
-TEST(WriteBytesToFile, EmptyPathTouchesNothing)
-{
+TEST(WriteBytesToFile, EmptyPathTouchesNothing) {
     std::vector<uint8_t> block = MakeBlock("MZ");
     char current[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, current);
@@ -385,32 +369,28 @@ TEST(WriteBytesToFile, EmptyPathTouchesNothing)
     EXPECT_EQ(FolderEntries(current), before) << "files in the current folder " << current;
 }
 
-TEST(WriteBytesToFile, PayloadWrittenAsCarried)
-{
+TEST(WriteBytesToFile, PayloadWrittenAsCarried) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     std::string path = std::string(temp) + "velkorin-payload.exe";
     ASSERT_TRUE(WriteBytesToFile(path.c_str(), AppPayload)) << "error " << GetLastError();
     std::string written = ReadFileBytes(path);
     DeleteFileA(path.c_str());
-    EXPECT_TRUE(written == ReadFileBytes(std::string("Z:") + PAYLOAD_FILE)) << "written payload differs from the file";
+    EXPECT_TRUE(written == ReadFileBytes(std::string("Z:") + PAYLOAD_FILE))
+        << "written payload differs from the file";
 }
 
-std::string WithBackslash(std::string path)
-{
-    if (!path.empty() && path.back() != '\\')
-        path += '\\';
+std::string WithBackslash(std::string path) {
+    if (!path.empty() && path.back() != '\\') path += '\\';
     return path;
 }
 
-std::string ShellFolder(int csidl)
-{
+std::string ShellFolder(int csidl) {
     char path[MAX_PATH] = "";
     return SHGetSpecialFolderPathA(nullptr, path, csidl, FALSE) ? WithBackslash(path) : "";
 }
 
-TEST(GetSpecialFolder, EachSelectorItsFolderWithABackslash)
-{
+TEST(GetSpecialFolder, EachSelectorItsFolderWithABackslash) {
     char windows[MAX_PATH], system[MAX_PATH], temp[MAX_PATH];
     GetWindowsDirectoryA(windows, MAX_PATH);
     GetSystemDirectoryA(system, MAX_PATH);
@@ -439,9 +419,10 @@ TEST(GetSpecialFolder, EachSelectorItsFolderWithABackslash)
     for (const Case& c : cases)
         EXPECT_EQ(Taken(GetSpecialFolder(c.selector)), c.expected) << "selector " << c.selector;
     // The two the install uses are the user's own, and they exist in a fresh prefix.
-    for (int32_t selector : {int32_t(DesktopSelector), int32_t(StartMenuProgramsSelector)}) {
+    for (int32_t selector : {(int32_t)DesktopSelector, (int32_t)StartMenuProgramsSelector}) {
         std::string folder = Taken(GetSpecialFolder(selector));
-        EXPECT_TRUE(folder.size() > 3 && folder.back() == '\\') << "selector " << selector << " gave \"" << folder << "\"";
+        EXPECT_TRUE(folder.size() > 3 && folder.back() == '\\')
+            << "selector " << selector << " gave \"" << folder << "\"";
         EXPECT_EQ(folder, ShellFolder(selector == DesktopSelector ? CSIDL_DESKTOPDIRECTORY : CSIDL_PROGRAMS));
     }
 }
@@ -450,33 +431,32 @@ TEST(GetSpecialFolder, EachSelectorItsFolderWithABackslash)
 // is overridden by a scratch key whose Desktop value the test chooses.
 class RedirectedDesktopTest : public ScratchTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchTest::SetUp();
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\VelkorinInstallTest", 0, nullptr, 0, KEY_ALL_ACCESS,
-                                  nullptr, &root, nullptr), ERROR_SUCCESS);
-        ASSERT_EQ(RegCreateKeyExA(root, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", 0,
-                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &folders, nullptr), ERROR_SUCCESS);
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\VelkorinInstallTest", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &root, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegCreateKeyExA(
+                      root, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders", 0,
+                      nullptr, 0, KEY_ALL_ACCESS, nullptr, &folders, nullptr),
+                  ERROR_SUCCESS);
         ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, root), ERROR_SUCCESS);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
         RegCloseKey(folders);
         RegCloseKey(root);
         RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\VelkorinInstallTest");
         ScratchTest::TearDown();
     }
-    void SetDesktop(const std::string& path)
-    {
-        RegSetValueExA(folders, "Desktop", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()), DWORD(path.size() + 1));
+    void SetDesktop(const std::string& path) {
+        RegSetValueExA(folders, "Desktop", 0, REG_SZ, (const BYTE*)path.c_str(), (DWORD)(path.size() + 1));
     }
     HKEY root = nullptr;
     HKEY folders = nullptr;
 };
 
-TEST_F(RedirectedDesktopTest, BackslashByLastByteAndNoFolderCreated)
-{
+TEST_F(RedirectedDesktopTest, BackslashByLastByteAndNoFolderCreated) {
     struct Case {
         const char* folder;
         bool exists;
@@ -491,8 +471,7 @@ TEST_F(RedirectedDesktopTest, BackslashByLastByteAndNoFolderCreated)
     };
     for (const Case& c : cases) {
         std::string folder = scratch + c.folder;
-        if (c.exists)
-            CreateDirectoryA(folder.c_str(), nullptr);
+        if (c.exists) CreateDirectoryA(folder.c_str(), nullptr);
         SetDesktop(folder);
         std::string expected = c.expectedTail ? scratch + c.expectedTail : "";
         EXPECT_EQ(Taken(GetSpecialFolder(DesktopSelector)), expected) << "desktop at " << folder;
@@ -512,17 +491,16 @@ struct LinkFields {
     uint32_t storedShowCommand = 0;
 };
 
-LinkFields LoadLink(const std::string& file)
-{
+LinkFields LoadLink(const std::string& file) {
     LinkFields fields;
     IShellLinkA* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&link))))
+    if (FAILED(
+            CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)&link)))
         return fields;
     IPersistFile* persist = nullptr;
     WCHAR wide[MAX_PATH];
     MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void**)&persist))) {
         fields.loaded = SUCCEEDED(persist->Load(wide, STGM_READ));
         persist->Release();
     }
@@ -542,16 +520,14 @@ LinkFields LoadLink(const std::string& file)
         fields.workingFolder = text;
         link->GetShowCmd(&fields.showCommand);
         std::string bytes = ReadFileBytes(file);
-        if (bytes.size() >= 0x40)
-            memcpy(&fields.storedShowCommand, bytes.data() + 0x3C, 4);
+        if (bytes.size() >= 0x40) memcpy(&fields.storedShowCommand, bytes.data() + 0x3C, 4);
     }
     link->Release();
     return fields;
 }
 
 // The links stay in the wrapper's links folder, which then reads them with lnkinfo.
-TEST(CreateShortcut, SavedLinkHoldsWhatWasGiven)
-{
+TEST(CreateShortcut, SavedLinkHoldsWhatWasGiven) {
     const std::string links = Place("INSTALL_TEST_LINKS");
     ASSERT_FALSE(links.empty()) << "run through tests/install/run_install_tests.py";
     const char* target = "C:\\windows\\notepad.exe";
@@ -577,39 +553,36 @@ TEST(CreateShortcut, SavedLinkHoldsWhatWasGiven)
         EXPECT_EQ(fields.description, c.description ? c.description : "") << c.savedAs;
         EXPECT_EQ(fields.arguments, c.arguments ? c.arguments : "") << c.savedAs;
         EXPECT_EQ(fields.workingFolder, c.workingFolder ? c.workingFolder : "") << c.savedAs;
-        EXPECT_EQ(fields.storedShowCommand, uint32_t(SW_SHOW)) << c.savedAs;
+        EXPECT_EQ(fields.storedShowCommand, (uint32_t)SW_SHOW) << c.savedAs;
         EXPECT_EQ(fields.showCommand, SW_SHOWNORMAL) << c.savedAs;
     }
 }
 
 using CreateShortcutTest = ScratchTest;
 
-TEST_F(CreateShortcutTest, MissingFolderSavesNothing)
-{
+TEST_F(CreateShortcutTest, MissingFolderSavesNothing) {
     std::string link = scratch + "\\missing\\Velkorin7.5.lnk";
     EXPECT_FALSE(CreateShortcut(link.c_str(), "C:\\windows\\notepad.exe", ShortcutDescription));
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND)) << "error code of the failed save";
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND) << "error code of the failed save";
     EXPECT_TRUE(FolderEntries(scratch).empty()) << "nothing may be created in " << scratch;
 }
 
-TEST_F(CreateShortcutTest, InstallShapedPathsWithForwardSlashes)
-{
+TEST_F(CreateShortcutTest, InstallShapedPathsWithForwardSlashes) {
     ASSERT_TRUE(CreateDirectoryA((scratch + "\\Velkorin").c_str(), nullptr));
     std::string target = scratch + InstallExeSuffix;
     std::string link = WithBackslash(scratch) + StartMenuLinkSuffix;
-    ASSERT_TRUE(CreateShortcut(link.c_str(), target.c_str(), ShortcutDescription)) << link << ": error " << GetLastError();
+    ASSERT_TRUE(CreateShortcut(link.c_str(), target.c_str(), ShortcutDescription))
+        << link << ": error " << GetLastError();
     LinkFields fields = LoadLink(scratch + "\\Velkorin\\Velkorin7.5.lnk");
     ASSERT_TRUE(fields.loaded) << "the link should be Velkorin7.5.lnk in " << scratch << "\\Velkorin";
     EXPECT_EQ(fields.description, ShortcutDescription);
-    EXPECT_EQ(fields.storedShowCommand, uint32_t(SW_SHOW));
+    EXPECT_EQ(fields.storedShowCommand, (uint32_t)SW_SHOW);
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc == 2 && strcmp(argv[1], "--join-with-refused-heap") == 0)
-        return JoinWithRefusedHeap();
+int main(int argc, char** argv) {
+    if (argc == 2 && strcmp(argv[1], "--join-with-refused-heap") == 0) return JoinWithRefusedHeap();
     OleInitialize(nullptr);
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();

@@ -6,8 +6,14 @@ namespace {
 
 // DrawText's documented values, written out so that the header's are checked.
 enum : uint32_t {
-    DtLeft = 0x00, DtCenter = 0x01, DtRight = 0x02, DtTop = 0x00, DtVCenter = 0x04, DtBottom = 0x08,
-    DtWordBreak = 0x10, DtSingleLine = 0x20,
+    DtLeft = 0x00,
+    DtCenter = 0x01,
+    DtRight = 0x02,
+    DtTop = 0x00,
+    DtVCenter = 0x04,
+    DtBottom = 0x08,
+    DtWordBreak = 0x10,
+    DtSingleLine = 0x20,
 };
 
 TransLabelSettings Settings(uint32_t effect, uint32_t colour, uint32_t h, uint32_t v, uint32_t multiLine) {

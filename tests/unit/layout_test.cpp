@@ -183,7 +183,9 @@ TEST(Layout, RejectsMalformedBlobs) {
         cases.push_back({what, blob});
     };
     auto withControl = [&](const char* what, EntrySpec e) { cases.push_back({what, MakeLayout({e})}); };
-    auto withSelf = [&](const char* what, EntrySpec self) { cases.push_back({what, MakeLayout({EntrySpec()}, self)}); };
+    auto withSelf = [&](const char* what, EntrySpec self) {
+        cases.push_back({what, MakeLayout({EntrySpec()}, self)});
+    };
 
     withBlob("wrong magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; });
     withBlob("unknown version", [](std::vector<uint8_t>& b) { b[4] = 2; });

@@ -8,10 +8,19 @@
 
 namespace {
 
-enum Input { MoveOver, MoveOverHeld, MoveOut, MoveOutHeld, PressIn, PressOut, ReleaseIn, ReleaseOut };
+enum Input {
+    MoveOver,
+    MoveOverHeld,
+    MoveOut,
+    MoveOutHeld,
+    PressIn,
+    PressOut,
+    ReleaseIn,
+    ReleaseOut
+};
 
-const char* const InputNames[] = {"move over", "move over held", "move out", "move out held",
-                                  "press inside", "press outside", "release inside", "release outside"};
+const char* const InputNames[] = {"move over",    "move over held", "move out",       "move out held",
+                                  "press inside", "press outside",  "release inside", "release outside"};
 
 struct Step {
     Input input;
@@ -55,30 +64,61 @@ struct Button {
 };
 
 const Case Cases[] = {
-    {"hover then leave", false, false, true,
+    {"hover then leave",
+     false,
+     false,
+     true,
      {{MoveOver, 1, true, false}, {MoveOver, 1, true, false}, {MoveOut, 0, false, false}}},
-    {"press and release inside", false, false, true,
-     {{MoveOver, 1, true, false}, {PressIn, 2, true, false}, {ReleaseIn, 0, false, true}, {MoveOver, 1, true, false}}},
-    {"press, out and back held, release inside", false, false, true,
+    {"press and release inside",
+     false,
+     false,
+     true,
+     {{MoveOver, 1, true, false},
+      {PressIn, 2, true, false},
+      {ReleaseIn, 0, false, true},
+      {MoveOver, 1, true, false}}},
+    {"press, out and back held, release inside",
+     false,
+     false,
+     true,
      {{MoveOver, 1, true, false},
       {PressIn, 2, true, false},
       {MoveOutHeld, 0, true, false},
       {MoveOverHeld, 2, true, false},
       {ReleaseIn, 0, false, true}}},
-    {"press, out held, release outside", false, false, true,
+    {"press, out held, release outside",
+     false,
+     false,
+     true,
      {{MoveOver, 1, true, false},
       {PressIn, 2, true, false},
       {MoveOutHeld, 0, true, false},
       {ReleaseOut, 0, false, false},
       {MoveOut, 0, false, false}}},
     // The second press arrives as a double click, which the button ignores.
-    {"double click", false, false, true,
-     {{MoveOver, 1, true, false}, {PressIn, 2, true, false}, {ReleaseIn, 0, false, true}, {ReleaseIn, 0, false, true}}},
-    {"press without a move first", false, false, true, {{PressIn, 2, true, false}, {ReleaseIn, 0, false, true}}},
+    {"double click",
+     false,
+     false,
+     true,
+     {{MoveOver, 1, true, false},
+      {PressIn, 2, true, false},
+      {ReleaseIn, 0, false, true},
+      {ReleaseIn, 0, false, true}}},
+    {"press without a move first",
+     false,
+     false,
+     true,
+     {{PressIn, 2, true, false}, {ReleaseIn, 0, false, true}}},
     {"press outside", false, false, true, {{PressOut, 0, false, false}, {ReleaseOut, 0, false, false}}},
-    {"disabled", false, false, false,
+    {"disabled",
+     false,
+     false,
+     false,
      {{MoveOver, 0, false, false}, {PressIn, 0, false, false}, {ReleaseIn, 0, false, false}}},
-    {"toggle flips on each release inside", true, false, true,
+    {"toggle flips on each release inside",
+     true,
+     false,
+     true,
      {{MoveOver, 0, false, false},
       {PressIn, 0, false, false},
       {ReleaseIn, 2, false, true},

@@ -33,9 +33,9 @@ RECT WindowRect(HWND window) {
     RECT r = WindowRect(window);
     if (r.left == left && r.top == top && r.right - r.left == width && r.bottom - r.top == height)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected (" << left << ", " << top << ") " << width << " x " << height
-                                         << ", got (" << r.left << ", " << r.top << ") " << r.right - r.left
-                                         << " x " << r.bottom - r.top;
+    return ::testing::AssertionFailure()
+           << "expected (" << left << ", " << top << ") " << width << " x " << height << ", got (" << r.left
+           << ", " << r.top << ") " << r.right - r.left << " x " << r.bottom - r.top;
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -111,7 +111,7 @@ TEST_F(MainWindowTest, SetControlVisible) {
         int32_t visible;
         bool expected;
     } const steps[] = {
-        {FinishButtonId, 1, true}, {FinishButtonId, 1, true},  {FinishButtonId, 0, false},
+        {FinishButtonId, 1, true},  {FinishButtonId, 1, true}, {FinishButtonId, 0, false},
         {FinishButtonId, 0, false}, {BannerBoxId, -7, true},   {BannerBoxId, 0, false},
         {NoteLabelId, 0, false},    {NoteLabelId, 2, true},
     };
@@ -119,7 +119,8 @@ TEST_F(MainWindowTest, SetControlVisible) {
         SetControlVisible(ControlRef{MainWindowId, s.control}, s.visible);
         Control* c = FindControl(ControlRef{MainWindowId, s.control});
         ASSERT_NE(nullptr, c);
-        EXPECT_EQ(s.expected, c->visible) << "flag of 0x" << std::hex << s.control << " after " << std::dec << s.visible;
+        EXPECT_EQ(s.expected, c->visible)
+            << "flag of 0x" << std::hex << s.control << " after " << std::dec << s.visible;
         EXPECT_EQ(s.expected, IsWindowVisible(c->window) != 0)
             << "window of 0x" << std::hex << s.control << " after " << std::dec << s.visible;
     }
@@ -221,8 +222,8 @@ TEST_F(PicBtnDrawingTest, BlackWhereNoPictureCovers) {
         {2, 5, 5, Black, "a button whose picture cannot be decoded"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.colour, Pixel(c.button, c.x, c.y))
-            << c.where << ": expected 0x" << std::hex << c.colour << " at (" << std::dec << c.x << ", " << c.y << ")";
+        EXPECT_EQ(c.colour, Pixel(c.button, c.x, c.y)) << c.where << ": expected 0x" << std::hex << c.colour
+                                                       << " at (" << std::dec << c.x << ", " << c.y << ")";
 }
 
 TEST_F(PicBtnDrawingTest, KeyColourCutsTheShape) {
@@ -234,12 +235,13 @@ TEST_F(PicBtnDrawingTest, KeyColourCutsTheShape) {
         int button, x, y;
         bool inside;
     } const cases[] = {
-        {0, 3, 2, false}, {0, 4, 2, true}, {0, 2, 2, true}, {0, 0, 0, true}, {0, 19, 9, true},
-        {2, 5, 5, true},  {2, 4, 5, false}, {2, 0, 0, false},
+        {0, 3, 2, false}, {0, 4, 2, true}, {0, 2, 2, true},  {0, 0, 0, true},
+        {0, 19, 9, true}, {2, 5, 5, true}, {2, 4, 5, false}, {2, 0, 0, false},
     };
     for (const auto& c : cases) {
         HRGN region = CreateRectRgn(0, 0, 0, 0);
-        ASSERT_NE(ERROR, GetWindowRgn(w->controls[c.button].window, region)) << "button " << c.button << " has a region";
+        ASSERT_NE(ERROR, GetWindowRgn(w->controls[c.button].window, region))
+            << "button " << c.button << " has a region";
         EXPECT_EQ(c.inside, PtInRegion(region, c.x, c.y) != 0)
             << "button " << c.button << " at (" << c.x << ", " << c.y << ")";
         DeleteObject(region);
