@@ -2,20 +2,9 @@
 # timing build of the installer, the two floors and the launcher.
 
 # The timing build: the installer's own sources and settings, with the stamps.
-get_target_property(velkorin_sources velkorin SOURCES)
-add_library(velkorin_timed STATIC EXCLUDE_FROM_ALL ${velkorin_sources})
-add_executable(VelkorinSetupTimed WIN32 EXCLUDE_FROM_ALL shell/main.cpp shell/resources.rc)
-foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS LINK_LIBRARIES INTERFACE_COMPILE_DEFINITIONS
-        INTERFACE_LINK_LIBRARIES)
-    get_target_property(value velkorin ${property})
-    set_target_properties(velkorin_timed PROPERTIES ${property} "${value}")
-endforeach()
-foreach(property COMPILE_OPTIONS LINK_OPTIONS LINK_DEPENDS)
-    get_target_property(value VelkorinSetup ${property})
-    set_target_properties(VelkorinSetupTimed PROPERTIES ${property} "${value}")
-endforeach()
+add_installer_library(velkorin_timed EXCLUDE_FROM_ALL)
 target_compile_definitions(velkorin_timed PUBLIC TIMING_STAMPS)
-target_link_libraries(VelkorinSetupTimed PRIVATE velkorin_timed)
+add_installer(VelkorinSetupTimed velkorin_timed EXCLUDE_FROM_ALL)
 
 set(BENCH_FLAGS -Os -s -nostartfiles -Wl,-e,_Start -Wl,--gc-sections)
 add_executable(floor_window WIN32 EXCLUDE_FROM_ALL bench/floor_window.c bench/floor_window.rc)
@@ -37,5 +26,5 @@ target_link_libraries(launch PRIVATE psapi shell32 gdi32 user32)
 
 add_custom_target(bench_programs DEPENDS VelkorinSetup VelkorinSetupTimed floor_window floor_install launch)
 foreach(program floor_window floor_install launch)
-    target_compile_options(${program} PRIVATE ${WARN_FLAGS})
+    target_link_libraries(${program} PRIVATE project_flags)
 endforeach()

@@ -3,13 +3,9 @@
 # Each runs for FUZZ_SECONDS under ctest; `make fuzz` runs them longer.
 set(FUZZ_SECONDS 30 CACHE STRING "How long ctest runs each fuzzer")
 
-# clang has no GBK execution charset; the readers never look inside the texts.
-set_property(TARGET shell_pure PROPERTY COMPILE_OPTIONS ${LEAN_FLAGS} ${WARN_FLAGS})
-
 foreach(reader layout bmp)
     add_executable(fuzz_${reader} fuzz/${reader}_fuzzer.cpp)
-    target_link_libraries(fuzz_${reader} PRIVATE shell_pure)
-    target_compile_options(fuzz_${reader} PRIVATE ${WARN_FLAGS})
+    target_link_libraries(fuzz_${reader} PRIVATE shell_pure project_flags)
     target_link_options(fuzz_${reader} PRIVATE -fsanitize=fuzzer)
     add_test(NAME fuzz_${reader} COMMAND ${CMAKE_SOURCE_DIR}/fuzz/run.sh $<TARGET_FILE:fuzz_${reader}> ${FUZZ_SECONDS})
 endforeach()

@@ -104,15 +104,15 @@ char* GetSpecialFolder(int32_t selector) {
     SpecialFolder folder = SpecialFolderFor(selector);
     DWORD length = 0;
     switch (folder.source) {
-    case FolderSource::None: break;
-    case FolderSource::Shell: {
+    case FromNowhere: break;
+    case FromShell: {
         auto get = (decltype(&SHGetSpecialFolderPathA))ShellFunction("SHGetSpecialFolderPathA");
         if (get && get(nullptr, path, folder.csidl, FALSE)) length = (DWORD)strlen(path);
         break;
     }
-    case FolderSource::WindowsFolder: length = GetWindowsDirectoryA(path, MAX_PATH); break;
-    case FolderSource::SystemFolder: length = GetSystemDirectoryA(path, MAX_PATH); break;
-    case FolderSource::TempFolder: length = GetTempPathA(MAX_PATH, path); break;
+    case FromWindowsFolder: length = GetWindowsDirectoryA(path, MAX_PATH); break;
+    case FromSystemFolder: length = GetSystemDirectoryA(path, MAX_PATH); break;
+    case FromTempFolder: length = GetTempPathA(MAX_PATH, path); break;
     }
     // MAX_PATH or more is the size the buffer would have needed.
     if (length >= MAX_PATH) length = 0;

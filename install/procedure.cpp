@@ -1,17 +1,17 @@
+#include "install/procedure.h"
+
 #include <windows.h>
 
 #include "install/operations.h"
 #include "install/report.h"
 #include "install/targets.h"
-#include "shell/handlers.h"
+#include "layout_ids.h"
 #include "shell/stamp.h"
 #include "shell/window_ops.h"
 
 namespace {
 
-enum {
-    StepCount = 5
-};
+constexpr size_t StepCount = 5;
 
 // The steps that failed in this run; their path texts are kept for the report.
 struct Failures {
@@ -75,9 +75,8 @@ void ReportFailures(Failures* failed) {
 // did not.
 void OnInstallClick() {
     STAMP('c');
-    const ControlRef banner = {MainWindowId, BannerBoxId};
-    SetControlVisible(banner, true);
-    PaintControlNow(banner);
+    SetControlVisible(BannerBox, true);
+    PaintControlNow(BannerBox);
     Failures failed = {};
 
     char* p = ReadEnvironmentText(ProgramFilesVariable);
@@ -113,9 +112,9 @@ void OnInstallClick() {
     CheckStep(&failed, "创建开始菜单快捷方式", l, CreateShortcut(l, t, ShortcutDescription));
     ReleaseText(t);
 
-    SetControlVisible(banner, false);
+    SetControlVisible(BannerBox, false);
     if (failed.count == 0) {
-        SetControlVisible({MainWindowId, FinishButtonId}, true);
+        SetControlVisible(FinishButton, true);
         STAMP('f');
         return;
     }

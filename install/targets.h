@@ -3,29 +3,30 @@
 #pragma once
 #include <stdint.h>
 
-extern const char ProgramFilesVariable[];
-extern const char InstallFolderSuffix[];
-extern const char InstallExeSuffix[];
-extern const char DesktopLinkSuffix[];
-extern const char StartMenuLinkSuffix[];
-extern const char ShortcutDescription[];
+constexpr char ProgramFilesVariable[] = "ProgramFiles";
+constexpr char InstallFolderSuffix[] = "/Velkorin";
+constexpr char InstallExeSuffix[] = "/Velkorin/Quorvane7.5.exe";
+constexpr char DesktopLinkSuffix[] = "/Velkorin7.5.lnk";
+constexpr char StartMenuLinkSuffix[] = "/Velkorin/Velkorin7.5.lnk";
+constexpr char ShortcutDescription[] = "实现计算机快速关机";
 
-enum : int32_t {
+// The folders GetSpecialFolder is asked for; the others have no use here.
+enum FolderSelector : int32_t {
     DesktopSelector = 3,
     StartMenuProgramsSelector = 6,
 };
 
-enum class FolderSource : uint8_t {
-    None,
-    Shell,
-    WindowsFolder,
-    SystemFolder,
-    TempFolder
+enum FolderSource : uint8_t {
+    FromNowhere,
+    FromShell,
+    FromWindowsFolder,
+    FromSystemFolder,
+    FromTempFolder,
 };
 
 struct SpecialFolder {
     FolderSource source;
-    int32_t csidl;  // the shell's special-folder number, for FolderSource::Shell
+    int32_t csidl;  // the shell's special-folder number, for FromShell
 };
 
 SpecialFolder SpecialFolderFor(int32_t selector);

@@ -5,11 +5,8 @@ namespace {
 uint32_t U16(const uint8_t* p) { return p[0] | p[1] << 8; }
 uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 
-enum {
-    FileHeaderSize = 14,
-    InfoHeaderSize = 40,
-    MaxSide = 32767
-};
+constexpr uint32_t FileHeaderSize = 14, InfoHeaderSize = 40;
+constexpr int32_t MaxSide = 32767;
 
 }  // namespace
 

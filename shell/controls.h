@@ -57,7 +57,7 @@ void DrawPicture(HDC dc, HBITMAP picture, int x, int y);
 void FillWithColour(HDC dc, const RECT* area, uint32_t colour);
 
 // Class names of the kinds, for probes and tests that look for them.
-#define WindowClassName "Velkorin.Window"
-#define PicBoxClassName "Velkorin.PicBox"
-#define PicBtnClassName "Velkorin.PicBtn"
-#define TransLabelClassName "Velkorin.TransLabel"
+constexpr char WindowClassName[] = "Velkorin.Window";
+constexpr char PicBoxClassName[] = "Velkorin.PicBox";
+constexpr char PicBtnClassName[] = "Velkorin.PicBtn";
+constexpr char TransLabelClassName[] = "Velkorin.TransLabel";

@@ -8,17 +8,17 @@
 typedef void (*ClickHandler)();
 
 // A press handler may answer a logical value: false consumes the press.
-enum PressResult {
+enum PressResult : int32_t {
     PressNoValue,
     PressFalse,
-    PressTrue
+    PressTrue,
 };
 typedef PressResult (*PressHandler)(int32_t x, int32_t y, int32_t keys);
 
-enum {
+enum KeyFlag : int32_t {
     KeyCtrl = 1,
     KeyShift = 2,
-    KeyAlt = 4
+    KeyAlt = 4,
 };
 
 struct ProgramHandler {
@@ -28,8 +28,6 @@ struct ProgramHandler {
     PressHandler press;  // set for the left-button-pressed event
 };
 
-extern const ProgramHandler ProgramHandlers[];
-extern const size_t ProgramHandlerCount;
-
-// The handler of that name for that event, or nullptr.
+// The handler of that name for that event among those StartProgram was
+// given, or nullptr.
 const ProgramHandler* FindProgramHandler(Bytes name, int32_t event);

@@ -1,8 +1,7 @@
-// The handlers of MainWindow's events.
+// The handlers of MainWindow's events that the window itself serves.
 #pragma once
 #include "shell/events.h"
 
-void OnInstallClick();
 void OnCloseClick();
 void OnMinimiseClick();
 void OnFinishClick();

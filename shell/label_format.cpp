@@ -11,16 +11,12 @@ uint32_t LabelTextFormat(const TransLabelSettings& s) {
 int LabelTextPasses(const TransLabelSettings& s, TextPass passes[MaxTextPasses]) {
     TextPass text = {0, 0, s.textColour};
     switch (s.effect) {
-    case 1:  // engraved
-        passes[0] = TextPass{1, 1, White};
-        break;
-    case 2:  // raised: the highlight stays put and the text sinks by one
+    case EffectEngraved: passes[0] = TextPass{1, 1, White}; break;
+    case EffectRaised:  // the highlight stays put and the text sinks by one
         passes[0] = TextPass{0, 0, White};
         text = TextPass{1, 1, s.textColour};
         break;
-    case 3:  // shadow
-        passes[0] = TextPass{2, 2, Black};
-        break;
+    case EffectShadow: passes[0] = TextPass{2, 2, Black}; break;
     default: passes[0] = text; return 1;
     }
     passes[1] = text;

@@ -5,7 +5,7 @@
 #include "shell/layout.h"
 
 // DrawText's own format values, so the format passes straight through.
-enum : uint32_t {
+enum TextFormat : uint32_t {
     TextLeft = 0x00,
     TextCentre = 0x01,
     TextRight = 0x02,
@@ -18,19 +18,14 @@ enum : uint32_t {
 
 uint32_t LabelTextFormat(const TransLabelSettings& settings);
 
-enum : uint32_t {
-    White = 0x00FFFFFF,
-    Black = 0x00000000
-};
+constexpr uint32_t White = 0x00FFFFFF, Black = 0x00000000;
 
 // One drawing of the text, offset from the client rectangle, in a colour.
 struct TextPass {
     int dx, dy;
     uint32_t colour;
 };
-enum {
-    MaxTextPasses = 2
-};
+constexpr int MaxTextPasses = 2;
 
 // The passes in drawing order: the effect's first, the text itself last.
 int LabelTextPasses(const TransLabelSettings& settings, TextPass passes[MaxTextPasses]);

@@ -54,13 +54,13 @@ bool AtEnd(const Reader* r) { return r->ok && r->at == r->end; }
 uint32_t Clamp(uint32_t value, uint32_t highest) { return value > highest ? highest : value; }
 
 bool ReadWindowSettings(Reader* r, WindowSettings* s) {
-    s->state = 1;
+    s->state = WindowCentred;
     s->title = Bytes{(const uint8_t*)"", 0};
     s->backColour = NoColour;
     s->picture = Bytes{nullptr, 0};
     s->dragByClient = 0;
     s->closeOnEscape = 0;
-    if (!AtEnd(r)) s->state = (int32_t)Clamp(ReadU32(r), 3);
+    if (!AtEnd(r)) s->state = (int32_t)Clamp(ReadU32(r), WindowMaximised);
     if (!AtEnd(r)) s->title = ReadText(r);
     if (!AtEnd(r)) s->backColour = ReadU32(r);
     if (!AtEnd(r)) s->picture = ReadBytes(r);
@@ -78,11 +78,11 @@ bool ReadPicBoxSettings(Reader* r, PicBoxSettings* s) {
 }
 
 bool ReadPicBtnSettings(Reader* r, PicBtnSettings* s) {
-    s->mode = 0;
+    s->mode = ButtonPush;
     s->down = 0;
     s->keyColour = NoColour;
     for (Bytes& picture : s->pictures) picture = Bytes{nullptr, 0};
-    if (!AtEnd(r)) s->mode = (int32_t)Clamp(ReadU32(r), 1);
+    if (!AtEnd(r)) s->mode = (int32_t)Clamp(ReadU32(r), ButtonToggle);
     if (!AtEnd(r)) s->down = ReadU32(r) ? 1 : 0;
     if (!AtEnd(r)) s->keyColour = ReadU32(r);
     for (Bytes& picture : s->pictures)
@@ -91,20 +91,20 @@ bool ReadPicBtnSettings(Reader* r, PicBtnSettings* s) {
 }
 
 // GBK for the label's default text.
-const char DefaultLabelText[] = "透明标签";
+constexpr char DefaultLabelText[] = "透明标签";
 
 bool ReadTransLabelSettings(Reader* r, TransLabelSettings* s) {
-    s->effect = 0;
+    s->effect = EffectNone;
     s->textColour = 0;
-    s->horizontalAlign = 0;
-    s->verticalAlign = 1;
+    s->horizontalAlign = AlignLeft;
+    s->verticalAlign = AlignMiddle;
     s->multiLine = 0;
     s->font = Bytes{nullptr, 0};
     s->text = Bytes{(const uint8_t*)DefaultLabelText, sizeof DefaultLabelText - 1};
-    if (!AtEnd(r)) s->effect = Clamp(ReadU32(r), 3);
+    if (!AtEnd(r)) s->effect = Clamp(ReadU32(r), EffectShadow);
     if (!AtEnd(r)) s->textColour = ReadU32(r);
-    if (!AtEnd(r)) s->horizontalAlign = Clamp(ReadU32(r), 2);
-    if (!AtEnd(r)) s->verticalAlign = Clamp(ReadU32(r), 2);
+    if (!AtEnd(r)) s->horizontalAlign = Clamp(ReadU32(r), AlignRight);
+    if (!AtEnd(r)) s->verticalAlign = Clamp(ReadU32(r), AlignBottom);
     if (!AtEnd(r)) s->multiLine = ReadU32(r) == 1;
     if (!AtEnd(r)) s->font = ReadBytes(r);
     if (!AtEnd(r)) s->text = ReadText(r);
@@ -122,10 +122,10 @@ bool ReadSettings(Bytes record, LayoutEntry* e) {
     return false;
 }
 
-enum {
+enum EntryFlag : uint32_t {
     FlagVisible = 1,
     FlagDisabled = 2,
-    FlagTabStop = 4
+    FlagTabStop = 4,
 };
 
 bool ReadEntry(Reader* r, LayoutEntry* e) {
@@ -139,7 +139,7 @@ bool ReadEntry(Reader* r, LayoutEntry* e) {
     e->rect.width = ReadI32(r);
     e->rect.height = ReadI32(r);
     uint32_t flags = ReadU32(r);
-    if (flags & ~(uint32_t)(FlagVisible | FlagDisabled | FlagTabStop)) return false;
+    if (flags & ~(FlagVisible | FlagDisabled | FlagTabStop)) return false;
     e->visible = flags & FlagVisible;
     e->disabled = flags & FlagDisabled;
     e->tabStop = flags & FlagTabStop;
@@ -157,9 +157,6 @@ bool ReadEntry(Reader* r, LayoutEntry* e) {
     if (!r->ok || e->rect.width < 0 || e->rect.height < 0) return false;
     return ReadSettings(settings, e);
 }
-
-// The window's own identifier has its top four bits clear; a control's has not.
-bool IsWindowId(uint32_t id) { return (id >> 28) == 0; }
 
 bool ReadWindow(Reader* r, WindowTemplate* w) {
     w->id = ReadU32(r);

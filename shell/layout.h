@@ -18,20 +18,14 @@ enum ControlKind : uint32_t {
     KindTransLabel = 3,
 };
 
-enum {
+enum ControlEvent : int32_t {
     EventClick = 0,
-    EventLeftPress = -1
+    EventLeftPress = -1,
 };
 
-enum {
-    NoColour = 0xFF000000u
-};
+constexpr uint32_t NoColour = 0xFF000000u;
 
-enum {
-    MaxWindows = 4,
-    MaxEntries = 16,
-    MaxBindings = 4
-};
+constexpr uint32_t MaxWindows = 4, MaxEntries = 16, MaxBindings = 4;
 
 struct LayoutRect {
     int32_t left, top, width, height;
@@ -42,8 +36,15 @@ struct EventBinding {
     Bytes handler;  // handler name; empty leaves the event unbound
 };
 
+enum WindowState : int32_t {
+    WindowNormal = 0,
+    WindowCentred = 1,
+    WindowMinimised = 2,
+    WindowMaximised = 3,
+};
+
 struct WindowSettings {
-    int32_t state;  // 0 normal, 1 centred, 2 minimised, 3 maximised
+    int32_t state;  // a WindowState
     Bytes title;
     uint32_t backColour;
     Bytes picture;  // tiled over the client area
@@ -56,26 +57,47 @@ struct PicBoxSettings {
     Bytes picture;  // drawn at its natural size at the top-left corner
 };
 
-enum {
+enum PictureSlot : int32_t {
     PictureNormal,
     PictureOver,
     PicturePressed,
     PictureDisabled,
-    PictureCount
+    PictureCount,
+};
+
+enum ButtonMode : int32_t {
+    ButtonPush = 0,
+    ButtonToggle = 1,
 };
 
 struct PicBtnSettings {
-    int32_t mode;  // 0 push, 1 toggle
+    int32_t mode;  // a ButtonMode
     uint32_t down;
     uint32_t keyColour;
     Bytes pictures[PictureCount];
 };
 
+enum LabelEffect : uint32_t {
+    EffectNone = 0,
+    EffectEngraved = 1,
+    EffectRaised = 2,
+    EffectShadow = 3,
+};
+
+enum LabelAlign : uint32_t {
+    AlignLeft = 0,
+    AlignCentre = 1,
+    AlignRight = 2,
+    AlignTop = 0,
+    AlignMiddle = 1,
+    AlignBottom = 2,
+};
+
 struct TransLabelSettings {
-    uint32_t effect;  // 0 none, 1 engraved, 2 raised, 3 shadow
+    uint32_t effect;  // a LabelEffect
     uint32_t textColour;
-    uint32_t horizontalAlign;  // 0 left, 1 centre, 2 right
-    uint32_t verticalAlign;    // 0 top, 1 centre, 2 bottom
+    uint32_t horizontalAlign;  // AlignLeft, AlignCentre or AlignRight
+    uint32_t verticalAlign;    // AlignTop, AlignMiddle or AlignBottom
     uint32_t multiLine;
     Bytes font;  // a LOGFONTA when 60 bytes long
     Bytes text;
@@ -115,10 +137,7 @@ struct WindowTable {
     uint32_t count;
 };
 
-enum : uint32_t {
-    LayoutMagic = 0x59414C56u /* "VLAY" */,
-    LayoutVersion = 1
-};
+constexpr uint32_t LayoutMagic = 0x59414C56u /* "VLAY" */, LayoutVersion = 1;
 
 // Fills the table from a whole blob; false if anything is cut, too large,
 // unknown or left over.
@@ -127,3 +146,6 @@ bool ReadLayout(const uint8_t* blob, size_t size, WindowTable* table);
 const WindowTemplate* FindWindowTemplate(const WindowTable* table, uint32_t id);
 
 bool BytesEqual(Bytes bytes, const char* text);
+
+// The window's own identifier has its top four bits clear; a control's has not.
+inline bool IsWindowId(uint32_t id) { return (id >> 28) == 0; }

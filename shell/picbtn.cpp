@@ -106,7 +106,7 @@ LRESULT CALLBACK PicBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CREATE: {
         const PicBtnSettings& s = c->entry->picBtn;
         for (int i = 0; i < PictureCount; i++) c->picBtn.pictures[i] = DecodePicture(s.pictures[i]);
-        c->picBtn.state = NewButtonState(s.mode == 1, s.down == 1, !c->entry->disabled);
+        c->picBtn.state = NewButtonState(s.mode == ButtonToggle, s.down == 1, !c->entry->disabled);
         Reshape(hwnd, c);
         return 0;
     }

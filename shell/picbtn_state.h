@@ -5,10 +5,10 @@
 #pragma once
 #include <stdint.h>
 
-enum ButtonVisual {
+enum ButtonVisual : int32_t {
     VisualNormal = 0,
     VisualOver = 1,
-    VisualPressed = 2
+    VisualPressed = 2,
 };
 
 struct ButtonState {
@@ -18,10 +18,10 @@ struct ButtonState {
     bool enabled;
 };
 
-enum CaptureAction {
+enum CaptureAction : int32_t {
     CaptureKeep,
     CaptureTake,
-    CaptureRelease
+    CaptureRelease,
 };
 
 struct ButtonReaction {

@@ -1,10 +1,17 @@
 #include "shell/program_window.h"
 
+#include <windowsx.h>
+
 namespace {
 
 ProgramWindow liveWindows[MaxWindows];
+bool loopEntered;
 
-bool IsWindowId(uint32_t controlId) { return (controlId >> 28) == 0; }
+bool AnyWindowAlive() {
+    for (const ProgramWindow& w : liveWindows)
+        if (w.window) return true;
+    return false;
+}
 
 const WindowSettings& SettingsOf(const ProgramWindow* w) { return w->layout->entries[0].window; }
 
@@ -50,7 +57,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         if (w->background) DeleteObject(w->background);
         w->background = nullptr;
         w->window = nullptr;
-        OnProgramWindowDestroyed();
+        // The loop ends with the last window, once it has begun.
+        if (!AnyWindowAlive() && loopEntered) PostQuitMessage(0);
         break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -121,7 +129,7 @@ bool ShowProgramWindow(const WindowTemplate* layout) {
     w->state = self.window.state;
 
     int x = self.rect.left, y = self.rect.top;
-    if (w->state == 1) {
+    if (w->state == WindowCentred) {
         x = (GetSystemMetrics(SM_CXSCREEN) - self.rect.width) / 2;
         y = (GetSystemMetrics(SM_CYSCREEN) - self.rect.height) / 2;
     }
@@ -171,12 +179,6 @@ Control* FindControl(ControlRef ref) {
     return nullptr;
 }
 
-bool AnyWindowAlive() {
-    for (const ProgramWindow& w : liveWindows)
-        if (w.window) return true;
-    return false;
-}
-
 bool FilterMessage(const MSG* m) {
     ProgramWindow* w = ProgramWindowHolding(m->hwnd);
     if (!w) return false;
@@ -195,11 +197,23 @@ bool FilterMessage(const MSG* m) {
         return true;
     }
     if (c && c->onPress) {
-        PressResult result = c->onPress(LOWORD(m->lParam), HIWORD(m->lParam), KeyState());
+        PressResult result = c->onPress(GET_X_LPARAM(m->lParam), GET_Y_LPARAM(m->lParam), KeyState());
         if (result == PressFalse || !IsWindow(m->hwnd)) return true;
     }
     // As if the press were on a title bar; the press itself goes on as usual.
     if (m->hwnd == w->window && settings.dragByClient)
         PostMessageA(w->window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(m->pt.x, m->pt.y));
     return false;
+}
+
+int32_t RunMessageLoop() {
+    loopEntered = true;
+    if (!AnyWindowAlive()) return 0;
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (FilterMessage(&message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return (int32_t)message.wParam;
 }

@@ -15,9 +15,7 @@ struct ProgramWindow {
     bool backgroundDecoded;
 };
 
-enum {
-    DestroyRequestMessage = 0x8065
-};
+constexpr UINT DestroyRequestMessage = 0x8065;
 
 // Builds the window and its controls and shows it; false if anything could
 // not be created, and then nothing is left on screen.
@@ -26,11 +24,12 @@ bool ShowProgramWindow(const WindowTemplate* layout);
 ProgramWindow* FindProgramWindow(uint32_t windowId);
 // A control of a live window, or nullptr; the window itself is not a control.
 Control* FindControl(ControlRef ref);
-bool AnyWindowAlive();
 
 // Offers a message to the program window that holds its target; true when
 // the message is consumed and must not be dispatched.
 bool FilterMessage(const MSG* message);
 
-// The runtime's part of a window's destruction: the quit rule.
-void OnProgramWindowDestroyed();
+// Dispatches the program's messages, each offered to FilterMessage first,
+// until the last program window is gone; returns the quit code. With no
+// window alive it returns 0 at once.
+int32_t RunMessageLoop();

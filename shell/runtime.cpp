@@ -17,9 +17,9 @@ struct ApplicationState {
     char programFolder[MAX_PATH];
     bool oleInitialised;
     WindowTable windows;
-    bool loopEntered;
+    const ProgramHandler* handlers;
+    size_t handlerCount;
     bool shuttingDown;
-    int32_t quitCode;
 };
 
 ApplicationState app;
@@ -43,13 +43,14 @@ bool BindingsResolve(const WindowTable* table) {
 }  // namespace
 
 const ProgramHandler* FindProgramHandler(Bytes name, int32_t event) {
-    for (size_t i = 0; i < ProgramHandlerCount; i++)
-        if (ProgramHandlers[i].event == event && BytesEqual(name, ProgramHandlers[i].name))
-            return &ProgramHandlers[i];
+    for (size_t i = 0; i < app.handlerCount; i++)
+        if (app.handlers[i].event == event && BytesEqual(name, app.handlers[i].name)) return &app.handlers[i];
     return nullptr;
 }
 
-int StartProgram() {
+int32_t StartProgram(uint32_t startWindow, const ProgramHandler* handlers, size_t handlerCount) {
+    app.handlers = handlers;
+    app.handlerCount = handlerCount;
     app.oleInitialised = SUCCEEDED(OleInitialize(nullptr));
 
     char path[MAX_PATH];
@@ -64,32 +65,15 @@ int StartProgram() {
     if (!ReadLayout(LayoutBlob, LayoutBlobSize, &app.windows) || !BindingsResolve(&app.windows))
         ReportRuntimeError("载入窗口模板数据段出错!", 0);
 
-    const WindowTemplate* start = FindWindowTemplate(&app.windows, MainWindowId);
+    const WindowTemplate* start = FindWindowTemplate(&app.windows, startWindow);
     if (!start || !ShowProgramWindow(start)) ReportRuntimeError("载入启动窗口失败", 0);
 
-    RunMessageLoop();
-    return 0;
-}
-
-void RunMessageLoop() {
-    app.loopEntered = true;
-    if (!AnyWindowAlive()) return;
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        if (FilterMessage(&message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    app.quitCode = (int32_t)message.wParam;
-}
-
-void OnProgramWindowDestroyed() {
-    if (!AnyWindowAlive() && app.loopEntered) PostQuitMessage(0);
+    return RunMessageLoop();
 }
 
 void CloseMainWindow(ControlRef ref, bool atOnce) {
     ProgramWindow* w = FindProgramWindow(ref.window);
-    if (!w || (ref.control >> 28) != 0) ReportRuntimeError("指定窗口或窗口组件不存在或尚未载入", 0);
+    if (!w || !IsWindowId(ref.control)) ReportRuntimeError("指定窗口或窗口组件不存在或尚未载入", 0);
     w->destroyRequested = true;
     if (atOnce)
         SendMessageA(w->window, DestroyRequestMessage, 0, 0);
@@ -118,8 +102,6 @@ void ReportRuntimeError(const char* message, int32_t code) {
     MessageBoxA(nullptr, text, "错误", MB_OK | MB_ICONERROR);
     EndProgram(-1);
 }
-
-int32_t QuitCode() { return app.quitCode; }
 
 void (*ShellFunction(const char* name))() {
     // By its full path: a shell32.dll planted beside the installer, say in a

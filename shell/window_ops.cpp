@@ -6,7 +6,7 @@
 
 namespace {
 
-const char MissingTarget[] = "指定窗口或窗口组件不存在或尚未载入";
+constexpr char MissingTarget[] = "指定窗口或窗口组件不存在或尚未载入";
 
 void Restore(HWND window) {
     if (IsIconic(window) || IsZoomed(window)) ShowWindow(window, SW_RESTORE);
@@ -44,13 +44,13 @@ void ShowErrorBox(ControlRef ref, const char* title, const char* text) {
 void SetWindowState(ControlRef ref, int32_t state) {
     ProgramWindow* w = FindProgramWindow(ref.window);
     if (!w) ReportRuntimeError(MissingTarget, 0);
-    w->state = state < 0 ? 0 : state > 3 ? 3 : state;
+    w->state = state < WindowNormal ? WindowNormal : state > WindowMaximised ? WindowMaximised : state;
     HWND window = w->window;
     if (!IsWindowVisible(window)) return;
     int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
     switch (w->state) {
-    case 0: ShowWindow(window, SW_SHOWNORMAL); break;
-    case 1: {
+    case WindowNormal: ShowWindow(window, SW_SHOWNORMAL); break;
+    case WindowCentred: {
         Restore(window);
         RECT r;
         GetWindowRect(window, &r);
@@ -58,8 +58,8 @@ void SetWindowState(ControlRef ref, int32_t state) {
                     r.right - r.left, r.bottom - r.top);
         break;
     }
-    case 2: ShowWindow(window, SW_MINIMIZE); break;
-    case 3:
+    case WindowMinimised: ShowWindow(window, SW_MINIMIZE); break;
+    case WindowMaximised:
         if (GetWindowLongA(window, GWL_STYLE) & WS_THICKFRAME) {
             ShowWindow(window, SW_MAXIMIZE);
             break;

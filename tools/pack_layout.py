@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Packs the layout description and the pictures it names into one blob.
 
-    pack_layout.py LAYOUT.txt OUT.bin
+    pack_layout.py LAYOUT.txt OUT.bin [--header IDS.h] [--names IDS.json]
 
 Source: sections "[window ID]" start a window; "[KIND]" sections list its
 entries in layout order, the window's own entry first. Lines are "key = value";
@@ -15,7 +15,13 @@ binding count, bindings (event, handler name), settings record. A text is a
 u32 length counting its NUL, the bytes and the NUL; bytes are a u32 length
 and the bytes. A settings record is bytes holding the kind's fields in order;
 it may stop after any field, and the rest keep their defaults.
+
+An entry may have a "role", which is not packed: the header and the names
+file give the program's code and the tests each entry's identifiers under
+that role, so they are written in the layout alone.
 """
+import argparse
+import json
 import os
 import struct
 import sys
@@ -92,7 +98,7 @@ def parse(path):
 def pack_settings(kind, fields, folder):
     schema = SETTINGS[kind]
     keys = [key for key, _ in schema]
-    unknown = set(fields) - set(keys) - set(COMMON)
+    unknown = set(fields) - set(keys) - set(COMMON) - {"role"}
     if unknown:
         raise LayoutError(f"{kind}: unknown settings {sorted(unknown)}")
     given = [i for i, key in enumerate(keys) if key in fields]
@@ -129,10 +135,8 @@ def pack_entry(kind, fields, bindings, folder):
     return out + pack_settings(kind, fields, folder)
 
 
-def pack(path):
-    folder = os.path.dirname(path)
+def pack(windows, folder):
     out = b"VLAY" + u32(1)
-    windows = parse(path)
     out += u32(len(windows))
     for window_id, entries in windows:
         out += u32(window_id) + u32(len(entries))
@@ -141,15 +145,60 @@ def pack(path):
     return out
 
 
+def roles(windows):
+    """Returns [(role, window id, entry id, name)] for the entries that have a role."""
+    found = []
+    for window_id, entries in windows:
+        for kind, fields, _ in entries:
+            if "role" in fields:
+                if not fields["role"].isidentifier():
+                    raise LayoutError(f"{kind} {fields['name']}: role {fields['role']!r} is not an identifier")
+                found.append((fields["role"], window_id, number(fields["id"]), fields["name"]))
+    names = [role for role, *_ in found]
+    if len(set(names)) != len(names):
+        raise LayoutError(f"a role is given twice: {names}")
+    return found
+
+
+def header(windows, source):
+    lines = [f"// Made by tools/pack_layout.py from {source}: each window and control by",
+             "// its role, as the layout names it. Not to be edited.",
+             "#pragma once", '#include "shell/runtime.h"', ""]
+    for role, window_id, entry_id, _ in roles(windows):
+        if entry_id >> 28 == 0:
+            lines.append(f"constexpr uint32_t {role}Id = 0x{window_id:08X};")
+    for role, window_id, entry_id, name in roles(windows):
+        comment = f"  // {name}" if name else ""
+        lines.append(f"constexpr ControlRef {role} = {{0x{window_id:08X}, 0x{entry_id:08X}}};{comment}")
+    return "\n".join(lines) + "\n"
+
+
+def names(windows):
+    return json.dumps({role: {"window": window_id, "control": entry_id, "name": name}
+                       for role, window_id, entry_id, name in roles(windows)}, ensure_ascii=False, indent=1) + "\n"
+
+
 def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("layout")
+    parser.add_argument("blob")
+    parser.add_argument("--header", help="the C++ header of the roles' identifiers")
+    parser.add_argument("--names", help="the same identifiers as JSON, for the tests")
+    args = parser.parse_args()
     try:
-        data = pack(sys.argv[1])
+        windows = parse(args.layout)
+        data = pack(windows, os.path.dirname(args.layout))
+        outputs = [(args.blob, data, "wb")]
+        source = os.path.relpath(args.layout, os.path.join(os.path.dirname(__file__), ".."))
+        if args.header:
+            outputs.append((args.header, header(windows, source), "w"))
+        if args.names:
+            outputs.append((args.names, names(windows), "w"))
     except (LayoutError, OSError, ValueError) as error:
         sys.exit(f"pack_layout: {error}")
-    with open(sys.argv[2], "wb") as out:
-        out.write(data)
+    for path, content, mode in outputs:
+        with open(path, mode, **({} if "b" in mode else {"encoding": "utf-8"})) as out:
+            out.write(content)
 
 
 if __name__ == "__main__":

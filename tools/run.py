@@ -13,12 +13,13 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from places import link_fields  # the e2e tests' reader of links, lnkinfo
+# The e2e tests' names of the controls, as the build packed them, and their reader of links, lnkinfo.
+os.environ["E2E_LAYOUT_IDS"] = os.path.join(BUILD, "layout_ids.json")
+from places import BANNER_ID, FINISH_ID, link_fields
 
 INSTALL_BUTTON = (256, 281)   # the middle of 快速安装
-FINISH_BUTTON = 0x16010016
-BANNER_BOX = 0x16010017
 
 
 def sandbox(build):
@@ -77,8 +78,7 @@ def walk_through(build, prefix):
 
         session.click(window, *INSTALL_BUTTON)
         visible = lambda: {c["id"]: c["visible"] for c in session.window()["children"]}
-        done = harness.poll(lambda: visible().get(f"0x{FINISH_BUTTON:08x}") and
-                            not visible().get(f"0x{BANNER_BOX:08x}"), timeout=20)
+        done = harness.poll(lambda: visible().get(FINISH_ID) and not visible().get(BANNER_ID), timeout=20)
         time.sleep(0.5)
         session.client_image(window).save(shots[1])
         state = "the finish button 安装完成 is shown" if done else "no finish button: a step failed (see the box)"
@@ -93,9 +93,8 @@ def walk_through(build, prefix):
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    prefix = sandbox(build)
-    sys.exit(run_on_display(build, prefix) if os.environ.get("DISPLAY") else walk_through(build, prefix))
+    prefix = sandbox(BUILD)
+    sys.exit(run_on_display(BUILD, prefix) if os.environ.get("DISPLAY") else walk_through(BUILD, prefix))
 
 
 if __name__ == "__main__":

@@ -1,9 +1,7 @@
 # The picture buttons, the note label and the window handlers, driven as a
 # person would; window_tests needs a display, so an end-to-end test runs it.
 add_executable(window_tests EXCLUDE_FROM_ALL tests/unit/window_ops_test.cpp)
-target_link_libraries(window_tests PRIVATE velkorin GTest::gtest_main)
-target_compile_options(window_tests PRIVATE ${TEXT_FLAGS})
-target_compile_options(window_tests PRIVATE ${WARN_FLAGS})
+target_link_libraries(window_tests PRIVATE velkorin GTest::gtest_main project_flags)
 add_dependencies(all_tests window_tests)
 
 add_e2e_test(controls test_controls.py

@@ -6,12 +6,12 @@ add_test(NAME e2e_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/make-prefix.sh ${E2E_
 set_tests_properties(e2e_prefix PROPERTIES FIXTURES_SETUP e2e)
 
 add_executable(probe EXCLUDE_FROM_ALL tests/probe/probe.c)
-target_compile_options(probe PRIVATE ${WARN_FLAGS})
+target_link_libraries(probe PRIVATE project_flags)
 add_dependencies(all_tests probe)
 
 # The harness's own window program, a stand-in for the installer's window.
 add_executable(plain_window WIN32 EXCLUDE_FROM_ALL tests/e2e/fixtures/plain_window.c)
-target_compile_options(plain_window PRIVATE ${WARN_FLAGS})
+target_link_libraries(plain_window PRIVATE project_flags)
 add_dependencies(all_tests plain_window)
 
 # add_e2e_test(NAME SCRIPT [VAR=VALUE...]): runs tests/e2e/SCRIPT, one such
@@ -19,7 +19,7 @@ add_dependencies(all_tests plain_window)
 function(add_e2e_test name script)
     add_test(NAME ${name} COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/e2e/${script})
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "wine;e2e" RESOURCE_LOCK display
-        ENVIRONMENT "E2E_PREFIX=${E2E_PREFIX};E2E_PROBE=$<TARGET_FILE:probe>;E2E_INSTALLER=$<TARGET_FILE:VelkorinSetup>;${ARGN}")
+        ENVIRONMENT "E2E_PREFIX=${E2E_PREFIX};E2E_PROBE=$<TARGET_FILE:probe>;E2E_INSTALLER=$<TARGET_FILE:VelkorinSetup>;E2E_LAYOUT_IDS=${LAYOUT_IDS};${ARGN}")
 endfunction()
 
 add_e2e_test(harness test_harness.py E2E_FIXTURE=$<TARGET_FILE:plain_window>)
@@ -29,7 +29,7 @@ add_e2e_test(startup test_startup.py)
 # A second program that holds a file open with no sharing, as a running
 # application holds its own executable.
 add_executable(hold_file EXCLUDE_FROM_ALL tests/e2e/fixtures/hold_file.c)
-target_compile_options(hold_file PRIVATE ${WARN_FLAGS})
+target_link_libraries(hold_file PRIVATE project_flags)
 add_dependencies(all_tests hold_file)
 add_e2e_test(install test_install.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>)
 add_e2e_test(window test_window.py)

@@ -283,6 +283,13 @@ def installer():
     return _path("E2E_INSTALLER")
 
 
+def control_id(role):
+    """The child identifier, as the probe writes it, of the installer's control with that role in
+    assets/layout.txt, from the names file that the build packs beside the layout."""
+    with open(_path("E2E_LAYOUT_IDS"), encoding="utf-8") as names:
+        return f"0x{json.load(names)[role]['control']:08x}"
+
+
 class E2ETestCase(unittest.TestCase):
     def assertMatchesBmp(self, image, left, top, bmp_path, region=None):
         count, total, first = compare_to_bmp(image, left, top, bmp_path, region)

@@ -11,12 +11,12 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import SessionTestCase, compare_to_bmp, poll
+from harness import SessionTestCase, compare_to_bmp, control_id, poll
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
 DESCRIPTION = "实现计算机快速关机"
-FINISH_ID, BANNER_ID = "0x16010016", "0x16010017"
+FINISH_ID, BANNER_ID = control_id("FinishButton"), control_id("BannerBox")
 INSTALL_RECT = (115, 219, 283, 125)
 FINISH_RECT = (118, 219, 279, 117)
 INSTALL_CENTRE = (256, 281)

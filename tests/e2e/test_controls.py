@@ -8,11 +8,11 @@ import unittest
 
 from PIL import Image
 
-from harness import E2ETestCase, Session, SessionTestCase, compare_to_bmp, installer, poll
+from harness import E2ETestCase, Session, SessionTestCase, compare_to_bmp, control_id, installer, poll
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 LABEL_ID = "0x1601001a"
-FINISH_ID = "0x16010016"
+FINISH_ID = control_id("FinishButton")
 # The buttons visible at start: identifier, rectangle, their two pictures.
 BUTTONS = [
     ("0x16010002", (115, 219, 283, 125), "install"),

@@ -61,7 +61,7 @@ class InstallTest(InstallTestCase):
         self.wait_finish_shown()
         self.assertInstalled()
         self.assertFinishShown()
-        self.assertEqual("0x16010016", self.session.hit(*INSTALL_CENTRE), "expected the finish button on top")
+        self.assertEqual(FINISH_ID, self.session.hit(*INSTALL_CENTRE), "expected the finish button on top")
         self.session.click(self.window, *INSTALL_CENTRE)
         self.assertEqual(0, self.program.exit_code(), "expected exit code 0 after a click on the finish button")
 

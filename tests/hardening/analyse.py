@@ -2,7 +2,7 @@
 """The analysers over the installer's own code: analyse.py clang-tidy|cppcheck BUILD
 
 Both read BUILD's compile_commands.json, a MinGW build's, and take its C++
-sources under shell/ and install/. clang-tidy parses them as clang would for
+sources under shell/ and install/ and the composition root main.cpp. clang-tidy parses them as clang would for
 i686-w64-mingw32 with .clang-tidy; cppcheck with this folder's
 cppcheck-win32.cfg and cppcheck-suppressions.txt.
 Any finding fails.
@@ -17,11 +17,12 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 OWN = tuple(os.path.join(SOURCE, folder) + os.sep for folder in ("shell", "install"))
+ROOT = os.path.join(SOURCE, "main.cpp")
 
 
 def own_entries(build):
     with open(os.path.join(build, "compile_commands.json")) as db:
-        return [e for e in json.load(db) if e["file"].startswith(OWN) and e["file"].endswith(".cpp")]
+        return [e for e in json.load(db) if (e["file"].startswith(OWN) and e["file"].endswith(".cpp")) or e["file"] == ROOT]
 
 
 def clang_tidy(build, entries):
@@ -46,7 +47,7 @@ def cppcheck(build, entries):
         return subprocess.run([
             "cppcheck", f"--project={project}", "--enable=warning,style,performance,portability",
             # The include paths sit in response files, which cppcheck does not read.
-            f"-I{SOURCE}", "--platform=win32A", "--library=windows", f"--library={HERE}/cppcheck-win32.cfg",
+            f"-I{SOURCE}", f"-I{build}/generated", "--platform=win32A", "--library=windows", f"--library={HERE}/cppcheck-win32.cfg",
             f"--suppressions-list={HERE}/cppcheck-suppressions.txt", "--error-exitcode=1", "--quiet",
             "-j", str(os.cpu_count()), "--template={file}:{line}: {severity}: {message} [{id}]"]).returncode
 
@@ -55,7 +56,7 @@ def main():
     tool, build = sys.argv[1:3]
     entries = own_entries(build)
     if not entries:
-        print(f"no sources of shell/ or install/ in {build}/compile_commands.json")
+        print(f"no sources of shell/, install/ or main.cpp in {build}/compile_commands.json")
         return 1
     failed = {"clang-tidy": clang_tidy, "cppcheck": cppcheck}[tool](build, entries)
     print(f"{tool}: {len(entries)} files, {'findings' if failed else 'clean'}")

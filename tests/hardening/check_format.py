@@ -5,8 +5,8 @@ import sys
 
 root = pathlib.Path(__file__).resolve().parents[2]
 folders = ["shell", "install", "tests", "fuzz", "bench", "tools"]
-files = sorted(str(p) for folder in folders for p in (root / folder).rglob("*")
-               if p.suffix in {".c", ".cpp", ".h"})
+candidates = [*root.glob("*"), *(p for folder in folders for p in (root / folder).rglob("*"))]
+files = sorted(str(p) for p in candidates if p.suffix in {".c", ".cpp", ".h"})
 if not files:
     sys.exit("no C or C++ files found under " + str(root))
 run = subprocess.run(["clang-format", "--dry-run", "--Werror", *files], capture_output=True, text=True)

@@ -25,9 +25,7 @@ add_executable(pure_tests EXCLUDE_FROM_ALL
     tests/unit/picbtn_state_test.cpp
     tests/unit/program_path_test.cpp
 )
-target_link_libraries(pure_tests PRIVATE shell_pure GTest::gtest_main)
-target_compile_options(pure_tests PRIVATE ${TEXT_FLAGS})
-target_compile_options(pure_tests PRIVATE ${WARN_FLAGS})
+target_link_libraries(pure_tests PRIVATE install_pure GTest::gtest_main project_flags)
 target_compile_definitions(pure_tests PRIVATE LAYOUT_BLOB="${LAYOUT_BLOB}")
 add_dependencies(pure_tests layout_blob)
 add_test(NAME pure_tests COMMAND pure_tests)

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "layout_ids.h"
 #include "shell/program_window.h"
 #include "shell/window_ops.h"
 
@@ -107,22 +108,21 @@ TEST_F(MainWindowTest, SetWindowStateOnAHiddenWindowOnlyStores) {
 
 TEST_F(MainWindowTest, SetControlVisible) {
     struct {
-        uint32_t control;
+        ControlRef control;
         int32_t visible;
         bool expected;
     } const steps[] = {
-        {FinishButtonId, 1, true},  {FinishButtonId, 1, true}, {FinishButtonId, 0, false},
-        {FinishButtonId, 0, false}, {BannerBoxId, -7, true},   {BannerBoxId, 0, false},
-        {NoteLabelId, 0, false},    {NoteLabelId, 2, true},
+        {FinishButton, 1, true}, {FinishButton, 1, true}, {FinishButton, 0, false}, {FinishButton, 0, false},
+        {BannerBox, -7, true},   {BannerBox, 0, false},   {NoteLabel, 0, false},    {NoteLabel, 2, true},
     };
     for (const auto& s : steps) {
-        SetControlVisible(ControlRef{MainWindowId, s.control}, s.visible);
-        Control* c = FindControl(ControlRef{MainWindowId, s.control});
+        SetControlVisible(s.control, s.visible);
+        Control* c = FindControl(s.control);
         ASSERT_NE(nullptr, c);
         EXPECT_EQ(s.expected, c->visible)
-            << "flag of 0x" << std::hex << s.control << " after " << std::dec << s.visible;
+            << "flag of 0x" << std::hex << s.control.control << " after " << std::dec << s.visible;
         EXPECT_EQ(s.expected, IsWindowVisible(c->window) != 0)
-            << "window of 0x" << std::hex << s.control << " after " << std::dec << s.visible;
+            << "window of 0x" << std::hex << s.control.control << " after " << std::dec << s.visible;
     }
 }
 
