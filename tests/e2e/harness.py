@@ -40,6 +40,7 @@ import unittest
 from PIL import Image
 
 WINDOW_CLASS = "Velkorin.Window"
+BROWSER_KEY = r"HKCU\Software\Wine\WineBrowser"
 
 
 def _path(name):
@@ -92,6 +93,7 @@ class Session:
         self.xvfb = None
         self.programs = []
         self.files = None
+        self.browser_set = False
 
     def __enter__(self):
         self.start()
@@ -129,6 +131,10 @@ class Session:
     def stop(self):
         for program in self.programs:
             program.kill()
+        if self.browser_set:
+            subprocess.run(["wine", "reg", "delete", BROWSER_KEY, "/v", "Browsers", "/f"], env=self.env(),
+                           capture_output=True)
+            self.browser_set = False
         subprocess.run(["wineserver", "-k"], env=self.env(), stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=self.env(), timeout=30)
         if self.xvfb:
@@ -144,21 +150,40 @@ class Session:
                     WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=", LANG="zh_CN.UTF-8",
                     LC_ALL="zh_CN.UTF-8", DISPLAY=self.display or "")
 
+    def set_browser(self, command):
+        """Makes Wine's browser launcher in the prefix run command, never a browser of the machine's,
+        until the session stops."""
+        subprocess.run(["wine", "reg", "add", BROWSER_KEY, "/v", "Browsers", "/d", command, "/f"], env=self.env(),
+                       check=True, capture_output=True)
+        self.browser_set = True
+
+    def logging_browser(self):
+        """Sets a browser that logs the addresses it is asked to open, one a line; gives the log's path."""
+        log = os.path.join(self.files.name, "opened.log")
+        browser = os.path.join(self.files.name, "browser.sh")
+        with open(browser, "w") as f:
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$*\" >> '{log}'\n")
+        os.chmod(browser, 0o755)
+        self.set_browser(browser)
+        return log
+
     # Programs and the probe.
 
-    def start_program(self, exe, windows_env=None, windows_exe=None):
+    def start_program(self, exe, windows_env=None, windows_exe=None, wine_env=None):
         """Starts exe under Wine in its own folder, named through Z: unless windows_exe names it otherwise.
 
         windows_env sets variables of the program's Windows environment, a value of None removing one;
         the program is started by the probe, since Wine sets some (ProgramFiles) whatever Unix says.
+        wine_env sets variables of the Unix environment of the probe, which the program inherits: the
+        place for Wine's own settings (WINEDEBUG, WINEDLLOVERRIDES).
         """
         output_path = os.path.join(self.files.name, f"program{len(self.programs)}.out")
         variables = [f"{name}={value or ''}" for name, value in (windows_env or {}).items()]
         windows_exe = windows_exe or "Z:" + exe.replace("/", "\\")
         with open(output_path, "wb") as output:
             process = subprocess.Popen(["wine", self.probe_exe, "run", *variables, windows_exe],
-                                       cwd=os.path.dirname(exe), env=self.env(), stdin=subprocess.DEVNULL,
-                                       stdout=output, stderr=subprocess.STDOUT)
+                                       cwd=os.path.dirname(exe), env=dict(self.env(), **(wine_env or {})),
+                                       stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT)
         program = Program(process, output_path)
         self.programs.append(program)
         return program

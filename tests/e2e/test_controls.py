@@ -151,17 +151,7 @@ class NoteTest(ControlsTest):
         cls.address = os.environ.get("DOWNLOAD_PAGE_ADDRESS")
         if not cls.address:
             raise unittest.SkipTest("DOWNLOAD_PAGE_ADDRESS is not set; run this test through ctest")
-        folder = cls.session.files.name
-        cls.log = os.path.join(folder, "opened.log")
-        browser = os.path.join(folder, "browser.sh")
-        with open(browser, "w") as f:
-            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$*\" >> '{cls.log}'\n")
-        os.chmod(browser, 0o755)
-        key = r"HKCU\Software\Wine\WineBrowser"
-        subprocess.run(["wine", "reg", "add", key, "/v", "Browsers", "/d", browser, "/f"], env=cls.session.env(),
-                       check=True, capture_output=True)
-        cls.addClassCleanup(subprocess.run, ["wine", "reg", "delete", key, "/v", "Browsers", "/f"],
-                            env=cls.session.env(), capture_output=True)
+        cls.log = cls.session.logging_browser()
 
     def opened(self):
         if not os.path.exists(self.log):

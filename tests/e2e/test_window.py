@@ -54,11 +54,7 @@ class WindowTest(E2ETestCase):
         cls.session.start()
         cls.addClassCleanup(cls.session.stop)
         # A press on the note opens a web page; no browser of the machine's may come up.
-        key = r"HKCU\Software\Wine\WineBrowser"
-        subprocess.run(["wine", "reg", "add", key, "/v", "Browsers", "/d", "/bin/true", "/f"], env=cls.session.env(),
-                       check=True, capture_output=True)
-        cls.addClassCleanup(subprocess.run, ["wine", "reg", "delete", key, "/v", "Browsers", "/f"],
-                            env=cls.session.env(), capture_output=True)
+        cls.session.set_browser("/bin/true")
 
     def setUp(self):
         self.program, self.window = started(self.session)
