@@ -23,6 +23,7 @@ const ProgramHandler Handlers[] = {
 // The process starts here, not in the C runtime's start-up: the program has
 // no static constructors, arguments, stdio or exit handlers for it to run.
 extern "C" __attribute__((force_align_arg_pointer)) void ProcessStart() {
+    RestrictDllSearch();
     // Failing drives and files must fail the call, not ask the user.
     SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     int32_t exitCode = StartProgram(MainWindowId, Handlers, sizeof Handlers / sizeof Handlers[0]);

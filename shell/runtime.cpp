@@ -103,6 +103,14 @@ void ReportRuntimeError(const char* message, int32_t code) {
     EndProgram(-1);
 }
 
+void RestrictDllSearch() {
+    // Windows 7 has SetDefaultDllDirectories only with its 2011 loader update;
+    // without it, the current folder at least leaves the search.
+    auto restrict = (decltype(&SetDefaultDllDirectories))(void (*)())GetProcAddress(
+        GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories");
+    if (!restrict || !restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryA("");
+}
+
 void (*ShellFunction(const char* name))() {
     // By its full path: a shell32.dll planted beside the installer, say in a
     // downloads folder, is never the one loaded.

@@ -12,6 +12,11 @@ struct ControlRef {
     uint32_t control;  // a control, or an identifier with the top four bits clear: the window itself
 };
 
+// Limits the search for a DLL named without a folder, by the program or by the
+// system code it calls, to the system folder: never the installer's own folder
+// (a downloads folder, say) or the current one. The first thing the process does.
+void RestrictDllSearch();
+
 // Starts OLE, builds and shows the window startWindow of the embedded layout
 // with its events bound by name to these handlers, and runs the message loop
 // until it ends; returns the loop's quit code.

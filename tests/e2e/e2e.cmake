@@ -34,3 +34,12 @@ add_dependencies(all_tests hold_file)
 add_e2e_test(install test_install.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>)
 add_e2e_test(window test_window.py)
 add_e2e_test(faults test_faults.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>)
+
+# A DLL that logs its load and refuses it, planted beside the installer under
+# the names of the DLLs it loads; it needs nothing but kernel32.
+add_library(marker_dll SHARED EXCLUDE_FROM_ALL tests/e2e/fixtures/marker_dll.c)
+set_target_properties(marker_dll PROPERTIES PREFIX "")
+target_link_options(marker_dll PRIVATE -nostdlib -Wl,--entry,_MarkerMain@12)
+target_link_libraries(marker_dll PRIVATE project_flags kernel32)
+add_dependencies(all_tests marker_dll)
+add_e2e_test(dll_search test_dll_search.py E2E_MARKER_DLL=$<TARGET_FILE:marker_dll>)

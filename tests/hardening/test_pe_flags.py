@@ -4,7 +4,9 @@
 DEP and ASLR are asked for in the header; relocations are kept, so the loader
 can really move the image; no section is both writable and executable; and no
 MinGW runtime DLL (libssp, libgcc, libstdc++, libwinpthread) is imported, so
-nothing but the system's DLLs is needed beside the installer.
+nothing but the system's DLLs is needed beside the installer; and every DLL
+imported is one of Windows' KnownDLLs, which the loader takes from the system
+folder before the installer runs a line of its own, whatever lies beside it.
 """
 import sys
 import unittest
@@ -18,6 +20,15 @@ RELOCS_STRIPPED = pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_RELOCS_STRIPPED"]
 REL_BASED_HIGHLOW = pefile.RELOCATION_TYPE["IMAGE_REL_BASED_HIGHLOW"]
 MEM_EXECUTE = pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_EXECUTE"]
 MEM_WRITE = pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_WRITE"]
+# The values of HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs
+# on Windows 10 (build 19045), in lower case.
+KNOWN_DLLS = {
+    "advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "coml2.dll", "difxapi.dll", "gdi32.dll",
+    "gdiplus.dll", "imagehlp.dll", "imm32.dll", "kernel32.dll", "msctf.dll", "msvcrt.dll", "normaliz.dll",
+    "nsi.dll", "ole32.dll", "oleaut32.dll", "rpcrt4.dll", "sechost.dll", "setupapi.dll", "shcore.dll",
+    "shell32.dll", "shlwapi.dll", "user32.dll", "wldap32.dll", "wow64.dll", "wow64cpu.dll", "wow64win.dll",
+    "wowarmhw.dll", "ws2_32.dll", "xtajit.dll",
+}
 
 
 class PeFlags(unittest.TestCase):
@@ -53,6 +64,11 @@ class PeFlags(unittest.TestCase):
         dlls = [e.dll.decode().lower() for e in getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", [])]
         self.assertTrue(dlls)
         self.assertEqual([d for d in dlls if d.startswith("lib")], [], f"imports {dlls}")
+
+    def test_imports_known_dlls_only(self):
+        dlls = [e.dll.decode().lower() for e in getattr(self.pe, "DIRECTORY_ENTRY_IMPORT", [])]
+        self.assertTrue(dlls)
+        self.assertEqual([d for d in dlls if d not in KNOWN_DLLS], [], f"imports {dlls}")
 
 
 if __name__ == "__main__":
