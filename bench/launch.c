@@ -6,13 +6,16 @@
  *     that equals the one it settles on (unchanged for 500 ms), and the
  *     process's peak resident memory by then.
  *   launch install RUNS RUN...   install <exe> <ms> <peak KiB>
- *     RUN "w:EXE" shows a window: once painted, a click at (200, 280) and a
- *     wait for the finish button; "p:COMMAND" runs to its end. Before each
- *     run the install targets are removed. The time is that between the
- *     program's own stamps ('c' and 'f', in the current folder, which all
- *     share), or -1 when it has none.
+ *     RUN "w:EXE" shows a window: once painted, a click at (200, 280), a
+ *     check that the install began (the banner or the finish button shows)
+ *     and a wait for the finish button; "p:COMMAND" runs to its end and
+ *     must exit with 0. Before each run the install targets are removed.
+ *     The time is that between the program's own stamps ('c' and 'f', in
+ *     the current folder, which all share), or -1 when it has none.
  *
- * The runs go round the programs in turn, so drift hits all alike. */
+ * The runs go round the programs in turn, so drift hits all alike. Whatever
+ * goes wrong ends the program under test before the launcher exits with 2:
+ * strace -f waits for every process it follows. */
 #include <windows.h>
 #include <psapi.h>
 #include <shlobj.h>
@@ -22,11 +25,23 @@
 #include "shell/stamp.h"
 
 enum {
+    BannerBoxId = 0x16010017,
     FinishButtonId = 0x16010016,
-    MaxFrames = 20000
+    MaxFrames = 20000,
+    WindowWaitMs = 30000, /* a fresh prefix's first program waits for Wine's services */
+    SettleWaitMs = 45000,
+    InstallClickX = 200, /* inside the install button, from the window's corner */
+    InstallClickY = 280,
+    AimTries = 20,
+    AimSettleMs = 150,
+    PressTries = 3,
+    BeginWaitMs = 5000,
+    FinishWaitMs = 10000,
+    CommandWaitMs = 60000
 };
 
 static LARGE_INTEGER frequency;
+static PROCESS_INFORMATION running; /* the program under test, until ended */
 
 static double Now(void) {
     LARGE_INTEGER t;
@@ -34,8 +49,22 @@ static double Now(void) {
     return t.QuadPart * 1000.0 / frequency.QuadPart;
 }
 
-static void Fail(const char* what) {
-    fprintf(stderr, "launch: %s (error %lu)\n", what, GetLastError());
+static void End(void) {
+    if (!running.hProcess) return;
+    TerminateProcess(running.hProcess, 0);
+    WaitForSingleObject(running.hProcess, 5000);
+    CloseHandle(running.hProcess);
+    CloseHandle(running.hThread);
+    running = (PROCESS_INFORMATION){0};
+}
+
+/* error: what GetLastError said of the call that failed, or 0. */
+static void Fail(const char* program, const char* what, DWORD error) {
+    End();
+    if (error)
+        fprintf(stderr, "launch: %s: %s (error %lu)\n", program, what, error);
+    else
+        fprintf(stderr, "launch: %s: %s\n", program, what);
     ExitProcess(2);
 }
 
@@ -76,7 +105,7 @@ static DWORD Frame(HWND w, HDC screen, HDC memory, DWORD* bits) {
 
 /* Waits for the program's window to settle; the time, since start, of its
  * first frame equal to the settled one, or -1. */
-static double TimeToSettledPaint(PROCESS_INFORMATION* p, double start, HWND* window) {
+static double TimeToSettledPaint(double start, HWND* window) {
     static double times[MaxFrames];
     static DWORD hashes[MaxFrames];
     BITMAPINFO info = {.bmiHeader = {.biSize = sizeof info.bmiHeader,
@@ -92,11 +121,11 @@ static double TimeToSettledPaint(PROCESS_INFORMATION* p, double start, HWND* win
     HWND w = NULL;
     int n = 0;
     double result = -1;
-    while (!w && Now() - start < 10000) {
-        w = VisibleWindowOf(p->dwProcessId);
+    while (!w && Now() - start < WindowWaitMs) {
+        w = VisibleWindowOf(running.dwProcessId);
         if (!w) Sleep(1);
     }
-    while (w && n < MaxFrames && Now() - start < 15000) {
+    while (w && n < MaxFrames && Now() - start < SettleWaitMs) {
         double t = Now();
         DWORD h = Frame(w, screen, memory, bits);
         if (n == 0 || h != hashes[n - 1]) {
@@ -124,30 +153,27 @@ static SIZE_T PeakKiB(HANDLE process) {
     return GetProcessMemoryInfo(process, &m, sizeof m) ? m.PeakWorkingSetSize / 1024 : 0;
 }
 
-static void Start(char* command, PROCESS_INFORMATION* p) {
+static void Start(char* command) {
     STARTUPINFOA si = {.cb = sizeof si};
-    if (!CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &si, p)) Fail(command);
-}
-
-static void End(PROCESS_INFORMATION* p) {
-    TerminateProcess(p->hProcess, 0);
-    WaitForSingleObject(p->hProcess, 5000);
-    CloseHandle(p->hProcess);
-    CloseHandle(p->hThread);
+    if (!CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &si, &running))
+        Fail(command, "CreateProcess failed", GetLastError());
 }
 
 static void Paint(char* exe) {
-    PROCESS_INFORMATION p;
     HWND w;
     double start = Now();
-    Start(exe, &p);
-    double ms = TimeToSettledPaint(&p, start, &w);
-    printf("paint %s %.2f %lu\n", exe, ms, (unsigned long)PeakKiB(p.hProcess));
-    End(&p);
+    Start(exe);
+    double ms = TimeToSettledPaint(start, &w);
+    if (ms < 0) Fail(exe, "no window that settled", 0);
+    SIZE_T peak = PeakKiB(running.hProcess);
+    if (!peak) Fail(exe, "no memory figure", 0);
+    printf("paint %s %.2f %lu\n", exe, ms, (unsigned long)peak);
+    End();
 }
 
 static void SpecialPath(int csidl, const char* rest, char* path) {
-    if (!SHGetSpecialFolderPathA(NULL, path, csidl, FALSE)) Fail("special folder");
+    if (!SHGetSpecialFolderPathA(NULL, path, csidl, FALSE))
+        Fail("launch", "no special folder", GetLastError());
     strcat(path, rest);
 }
 
@@ -182,44 +208,81 @@ static double StampedMs(const char* file) {
     return click < 0 || finish < 0 ? -1 : (finish - click) * 1000.0 / frequency.QuadPart;
 }
 
-static void Click(HWND w, int x, int y) {
+/* Under Wine on Xvfb a process's first SetCursorPos leaves the X pointer
+ * where it was, though it returns TRUE; GetCursorPos asks the X server once
+ * Wine's own record is 100 ms old, so each try waits longer before it looks. */
+static void Aim(const char* exe, HWND w) {
     RECT r;
-    GetWindowRect(w, &r);
-    SetCursorPos(r.left + x, r.top + y);
-    Sleep(50);
-    INPUT in[2] = {{INPUT_MOUSE}, {INPUT_MOUSE}};
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof in[0]);
+    if (!GetWindowRect(w, &r)) Fail(exe, "window gone before the click", GetLastError());
+    POINT target = {r.left + InstallClickX, r.top + InstallClickY}, at;
+    for (int i = 0; i < AimTries; i++) {
+        SetCursorPos(target.x, target.y);
+        Sleep(AimSettleMs);
+        if (GetCursorPos(&at) && at.x == target.x && at.y == target.y) {
+            if (i) fprintf(stderr, "launch: %s: the pointer arrived at try %d\n", exe, i + 1);
+            return;
+        }
+    }
+    Fail(exe, "the pointer did not reach the install button", 0);
+}
+
+static BOOL Shows(HWND w, int id) {
+    HWND control = GetDlgItem(w, id);
+    return control && IsWindowVisible(control);
+}
+
+/* A click that lands shows the banner while the install runs, then the
+ * finish button; one that missed shows neither, and is tried again. */
+static void ClickInstall(const char* exe, HWND w) {
+    for (int i = 0; i < PressTries; i++) {
+        Aim(exe, w);
+        INPUT in[2] = {{INPUT_MOUSE}, {INPUT_MOUSE}};
+        in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        if (SendInput(2, in, sizeof in[0]) != 2) Fail(exe, "SendInput failed", GetLastError());
+        double start = Now();
+        while (Now() - start < BeginWaitMs) {
+            if (Shows(w, BannerBoxId) || Shows(w, FinishButtonId)) {
+                if (i) fprintf(stderr, "launch: %s: the install began at click %d\n", exe, i + 1);
+                return;
+            }
+            Sleep(1);
+        }
+    }
+    Fail(exe, "the install did not begin after the clicks", 0);
 }
 
 static void Install(char* run) {
     char* exe = run + 2;
-    PROCESS_INFORMATION p;
     RemoveTargets();
     DeleteFileA(StampFileName);
-    Start(exe, &p);
+    Start(exe);
     if (run[0] == 'w') {
-        HWND w, finish = NULL;
-        if (TimeToSettledPaint(&p, Now(), &w) < 0) Fail("no window");
-        Click(w, 200, 280);
+        HWND w;
+        if (TimeToSettledPaint(Now(), &w) < 0) Fail(exe, "no window that settled", 0);
+        ClickInstall(exe, w);
         double start = Now();
-        while (!(finish && IsWindowVisible(finish)) && Now() - start < 10000) {
-            finish = GetDlgItem(w, FinishButtonId);
+        while (!Shows(w, FinishButtonId)) {
+            if (Now() - start > FinishWaitMs) Fail(exe, "no finish button", 0);
             Sleep(1);
         }
-        if (!finish || !IsWindowVisible(finish)) Fail("no finish button");
         Sleep(100);
-    } else if (WaitForSingleObject(p.hProcess, 30000) != WAIT_OBJECT_0) {
-        Fail("still running");
+    } else {
+        DWORD code;
+        char text[32];
+        if (WaitForSingleObject(running.hProcess, CommandWaitMs) != WAIT_OBJECT_0)
+            Fail(exe, "still running", 0);
+        if (!GetExitCodeProcess(running.hProcess, &code)) Fail(exe, "no exit code", GetLastError());
+        snprintf(text, sizeof text, "exited with %lu", code);
+        if (code) Fail(exe, text, 0);
     }
-    printf("install %s %.3f %lu\n", exe, StampedMs(StampFileName), (unsigned long)PeakKiB(p.hProcess));
-    End(&p);
+    printf("install %s %.3f %lu\n", exe, StampedMs(StampFileName), (unsigned long)PeakKiB(running.hProcess));
+    End();
 }
 
 int main(int argc, char** argv) {
     QueryPerformanceFrequency(&frequency);
-    if (argc < 4) Fail("usage: launch paint|install RUNS PROGRAM...");
+    if (argc < 4) Fail("launch", "usage: launch paint|install RUNS PROGRAM...", 0);
     int runs = atoi(argv[2]);
     for (int r = 0; r < runs; r++)
         for (int i = 3; i < argc; i++) {
