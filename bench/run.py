@@ -1,15 +1,20 @@
 #!/usr/bin/python3
-"""The benchmark against the floor and the peer: bench/run.py BUILD
+"""The benchmark against the floor and the peers: bench/run.py BUILD
 
-Builds the peer with makensis, checks that two clean builds of the installer
-are identical, runs the three side by side under Wine on a virtual display of
-its own (a throwaway prefix in BUILD/bench), traces the payload's writes, and
-writes bench/RESULTS.md and docs/bench.png.
+Builds the two NSIS peers with makensis, checks that two clean builds of the
+installer are identical, runs them all side by side under Wine on a virtual
+display of its own (a throwaway prefix in BUILD/bench), traces the payload's
+writes, and writes bench/RESULTS.md and docs/bench.png.
+
+Every step has a time limit; a step that fails or overruns ends what it
+started (and every Wine process of the prefix), the run says which program
+and which step, and exits with 1 leaving the last results as they were.
 """
 import os
 import platform
 import re
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -19,6 +24,8 @@ import pefile
 from PIL import Image, ImageDraw, ImageFont
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import harness  # noqa: E402
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 WORK = os.path.join(BUILD, "bench")
 PREFIX = os.path.join(WORK, "prefix")
@@ -28,24 +35,49 @@ PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
 PICTURES = ["background", "banner", "install_normal", "install_over", "close_normal", "close_over",
             "minimise_normal", "minimise_over", "finish_normal", "finish_over"]
 PROGRAMS = ["VelkorinSetup.exe", "VelkorinSetupTimed.exe", "floor_window.exe", "floor_install.exe", "launch.exe"]
+PEERS = {"peer.exe": "peer.nsi", "peer_lzma.exe": "peer_lzma.nsi"}
 
 
-def run(*args, **kw):
-    return subprocess.run(args, check=True, **kw)
+class Failed(Exception):
+    pass
+
+
+def step(name, program, command, limit, **kw):
+    """Runs one step to its end within limit seconds. Its process group goes
+    when it fails or overruns; Wine's processes, which leave that group, go
+    with the prefix (end_wine)."""
+    started = subprocess.Popen(command, start_new_session=True, **kw)
+    try:
+        code = started.wait(limit)
+    except subprocess.TimeoutExpired:
+        code = None
+    finally:
+        if started.poll() is None:
+            os.killpg(started.pid, signal.SIGKILL)
+            started.wait()
+    if code is None:
+        raise Failed(f"{name}: {program} did not end within {limit} s, ended it")
+    if code:
+        raise Failed(f"{name}: {program} exited with {code}")
+
+
+def end_wine(env):
+    """Every process of the prefix, the wineserver last."""
+    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=60)
 
 
 def wine_env(display):
     env = dict(os.environ, WINEPREFIX=PREFIX, HOME=os.path.join(PREFIX, "home"), WINEDEBUG="-all",
-               WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=", DISPLAY=f":{display}",
+               WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=", DISPLAY=display,
                LANG="zh_CN.UTF-8", LC_ALL="zh_CN.UTF-8")
     return env
 
 
-def free_display():
-    n = 150
-    while os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
-        n += 1
-    return n
+def start_display():
+    try:
+        return harness.start_display(1024, 768)
+    except RuntimeError as failure:
+        raise Failed(f"display: {failure}")
 
 
 def reproducible():
@@ -54,28 +86,34 @@ def reproducible():
     for n in (1, 2):
         tree = os.path.join(WORK, f"repro-{n}")
         shutil.rmtree(tree, ignore_errors=True)
-        run("cmake", "--preset", "windows", "-B", tree, cwd=ROOT, stdout=subprocess.DEVNULL)
-        run("cmake", "--build", tree, "-j", str(os.cpu_count()), "--target", "VelkorinSetup",
-            stdout=subprocess.DEVNULL)
+        step(f"clean build {n}", "cmake (configure)", ["cmake", "--preset", "windows", "-B", tree], 300, cwd=ROOT,
+             stdout=subprocess.DEVNULL)
+        step(f"clean build {n}", "cmake (build of VelkorinSetup)",
+             ["cmake", "--build", tree, "-j", str(os.cpu_count()), "--target", "VelkorinSetup"], 1200,
+             stdout=subprocess.DEVNULL)
         with open(os.path.join(tree, "VelkorinSetup.exe"), "rb") as f:
             outputs.append(f.read())
         shutil.rmtree(tree)
     return outputs[0] == outputs[1]
 
 
-def launch(env, *args, trace=None):
+def launch(env, name, limit, *args, trace=None):
+    """The launcher's rows: (program, ms, peak KiB), one for each run of each
+    program, all of them there."""
     command = ["wine", "C:\\bench\\launch.exe", *args]
     if trace:
         command = ["strace", "-f", "-y", "-qq", "-o", trace, "-e",
                    "trace=write,pwrite64,writev,pwritev,openat,close,rename,renameat2,unlink,mkdir,%stat", *command]
+    programs = args[2:]
     # To a file: the Wine services started by the first program keep a pipe open.
     output = os.path.join(WORK, "launch.txt")
     with open(output, "w") as f:
-        subprocess.run(command, env=env, cwd=os.path.join(PREFIX, "drive_c", "bench"), check=True, stdout=f,
-                       timeout=1800)
+        step(name, "launch.exe with " + ", ".join(p.split("\\")[-1] for p in programs), command, limit, env=env,
+             cwd=os.path.join(PREFIX, "drive_c", "bench"), stdout=f)
     with open(output) as f:
-        out = f.read()
-    rows = [line.split() for line in out.splitlines() if line.startswith(("paint ", "install "))]
+        rows = [line.split() for line in f if line.startswith(("paint ", "install "))]
+    if len(rows) != int(args[1]) * len(programs):
+        raise Failed(f"{name}: launch.exe gave {len(rows)} rows, not {int(args[1]) * len(programs)}")
     return [(" ".join(r[1:-2]), float(r[-2]), int(r[-1])) for r in rows]
 
 
@@ -95,7 +133,7 @@ def resident_profile(env, program):
     program file's mapping, in other files (Wine's DLLs and libraries) and in
     anonymous memory."""
     started = subprocess.Popen(["wine", "C:\\bench\\" + program], env=env, stdout=subprocess.DEVNULL,
-                               cwd=os.path.join(PREFIX, "drive_c", "bench"))
+                               cwd=os.path.join(PREFIX, "drive_c", "bench"), start_new_session=True)
     time.sleep(4)
     # Wine's loader and helpers name the program too: the program is the
     # largest of the processes that do.
@@ -121,9 +159,16 @@ def resident_profile(env, program):
                 found[key] += kib
         if sum(found.values()) > sum(profile.values()):
             profile = found
-    run("wine", "C:\\windows\\system32\\taskkill.exe", "/f", "/im", program, env=env,
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    started.wait()
+    name = f"memory profile of {program}"
+    step(name, "taskkill.exe", ["wine", "C:\\windows\\system32\\taskkill.exe", "/f", "/im", program], 60, env=env,
+         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        started.wait(30)
+    except subprocess.TimeoutExpired:
+        os.killpg(started.pid, signal.SIGKILL)
+        raise Failed(f"{name}: {program} did not end within 30 s of taskkill, ended it")
+    if not profile["program file"]:
+        raise Failed(f"{name}: no process of {program} found")
     return profile
 
 
@@ -155,45 +200,46 @@ def payload_writes(trace):
 
 
 def by_program(rows, program):
-    return [r for r in rows if r[0].endswith(program)][1:]  # the first is the warm-up
-
-
-def median(values):
-    return statistics.median(values) if values else float("nan")
+    return [r for r in rows if r[0].split("\\")[-1] == program][1:]  # the first is the warm-up
 
 
 def measure():
-    display = free_display()
-    xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb, display = start_display()
     env = wine_env(display)
+    server = None
     try:
-        time.sleep(1)
         shutil.rmtree(PREFIX, ignore_errors=True)
         os.makedirs(env["HOME"])
-        run("wineboot", "-i", env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        run("wineserver", "-w", env=env)
+        step("prefix", "wineboot", ["wineboot", "-i"], 300, env=env, stdout=subprocess.DEVNULL,
+             stderr=subprocess.DEVNULL)
+        step("prefix", "wineserver -w", ["wineserver", "-w"], 120, env=env)
         server = subprocess.Popen(["wineserver", "-f", "-p"], env=env)
         folder = os.path.join(PREFIX, "drive_c", "bench")
         os.makedirs(folder)
-        for p in PROGRAMS + ["peer.exe"]:
-            shutil.copy(os.path.join(WORK if p == "peer.exe" else BUILD, p), folder)
+        for p in PROGRAMS + list(PEERS):
+            shutil.copy(os.path.join(WORK if p in PEERS else BUILD, p), folder)
         b = "C:\\bench\\"
-        paint = launch(env, "paint", str(RUNS + 1), b + "floor_window.exe", b + "peer.exe", b + "VelkorinSetup.exe")
-        install = launch(env, "install", str(RUNS + 1), "p:" + b + "floor_install.exe",
+        paint = launch(env, "first paint", 900, "paint", str(RUNS + 1), b + "floor_window.exe", b + "peer.exe",
+                       b + "peer_lzma.exe", b + "VelkorinSetup.exe")
+        install = launch(env, "install", 600, "install", str(RUNS + 1), "p:" + b + "floor_install.exe",
                          "w:" + b + "VelkorinSetupTimed.exe")
         writes, calls = {}, {}
         for program in ("p:" + b + "floor_install.exe", "p:" + b + "peer.exe /S", "w:" + b + "VelkorinSetup.exe"):
             trace = os.path.join(WORK, "trace.txt")
-            launch(env, "install", "1", program, trace=trace)
-            writes[program.split("\\")[-1]] = payload_writes(trace)
-            calls[program.split("\\")[-1]] = file_calls(trace)
+            name = program.split("\\")[-1]
+            launch(env, f"traced install of {name}", 180, "install", "1", program, trace=trace)
+            writes[name] = payload_writes(trace)
+            calls[name] = file_calls(trace)
         memory = {p: resident_profile(env, p) for p in ("floor_window.exe", "VelkorinSetup.exe")}
-        run("wineserver", "-k", env=env)
-        server.wait()
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        end_wine(env)
+        for process in filter(None, (server, xvfb)):
+            process.terminate()
+            try:
+                process.wait(30)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
     return paint, install, writes, calls, memory
 
 
@@ -202,12 +248,15 @@ def sizes():
     icon = os.path.getsize(os.path.join(ASSETS, "icon.ico"))
     payload = os.path.getsize(PAYLOAD)
     ours = os.path.getsize(os.path.join(BUILD, "VelkorinSetup.exe"))
-    peer_file = os.path.join(WORK, "peer.exe")
-    peer = pefile.PE(peer_file, fast_load=True).get_overlay_data_start_offset()
-    floor = os.path.getsize(os.path.join(BUILD, "floor_install.exe")) - payload
-    return {"ours_file": ours, "ours": ours - payload - pictures - icon, "peer": peer,
-            "peer_file": os.path.getsize(peer_file), "floor": floor, "payload": payload,
-            "pictures": pictures, "icon": icon}
+    floor_file = os.path.getsize(os.path.join(BUILD, "floor_install.exe"))
+    found = {"ours_file": ours, "ours": ours - payload - pictures - icon, "floor_file": floor_file,
+             "floor": floor_file - payload, "payload": payload, "pictures": pictures, "icon": icon}
+    for exe in PEERS:
+        peer = os.path.join(WORK, exe)
+        name = exe[:-4]
+        found[name] = pefile.PE(peer, fast_load=True).get_overlay_data_start_offset()
+        found[name + "_file"] = os.path.getsize(peer)
+    return found
 
 
 def machine():
@@ -217,7 +266,7 @@ def machine():
             if line.startswith("model name"):
                 model = line.split(":", 1)[1].strip()
                 break
-    wine = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
+    wine = subprocess.run(["wine", "--version"], capture_output=True, text=True, timeout=60).stdout.strip()
     return f"{model}, {os.cpu_count()} cores, Linux {platform.release()}, {wine}, Xvfb 1024×768×24"
 
 
@@ -243,8 +292,10 @@ def chart(bars, path):
 
 def main():
     os.makedirs(WORK, exist_ok=True)
-    run("makensis", "-V1", f"-DPAYLOAD={PAYLOAD}", f"-DOUT={os.path.join(WORK, 'peer.exe')}",
-        os.path.join(ROOT, "bench", "peer.nsi"))
+    for exe, script in PEERS.items():
+        step("peer build", f"makensis {script}",
+             ["makensis", "-V1", f"-DPAYLOAD={PAYLOAD}", f"-DASSETS={ASSETS}", f"-DOUT={os.path.join(WORK, exe)}",
+              os.path.join(ROOT, "bench", script)], 120)
     with open(os.path.join(BUILD, "VelkorinSetup.exe"), "rb") as f:
         no_stamps = b"stamps.bin" not in f.read()
     with open(os.path.join(BUILD, "VelkorinSetupTimed.exe"), "rb") as f:
@@ -254,69 +305,93 @@ def main():
     paint, install, writes, calls, memory = measure()
 
     def series(rows, program, column):
-        return [r[column] for r in by_program(rows, program)]
+        values = [r[column] for r in by_program(rows, program)]
+        if len(values) != RUNS or min(values) < 0:
+            raise Failed(f"figures: {program} has no figure in some of its {RUNS} runs: {values}")
+        return values
 
-    p_floor, p_peer, p_ours = (median(series(paint, n, 1)) for n in ("floor_window.exe", "peer.exe", "VelkorinSetup.exe"))
-    m_floor, m_peer, m_ours = (median(series(paint, n, 2)) for n in ("floor_window.exe", "peer.exe", "VelkorinSetup.exe"))
-    i_floor, i_ours = (median(series(install, n, 1)) for n in ("floor_install.exe", "VelkorinSetupTimed.exe"))
+    painted = ("floor_window.exe", "peer.exe", "peer_lzma.exe", "VelkorinSetup.exe")
+    p_floor, p_peer, p_lzma, p_ours = (statistics.median(series(paint, n, 1)) for n in painted)
+    m_floor, m_peer, m_lzma, m_ours = (statistics.median(series(paint, n, 2)) for n in painted)
+    i_floor, i_ours = (statistics.median(series(install, n, 1)) for n in ("floor_install.exe", "VelkorinSetupTimed.exe"))
     w = {k: v for k, v in writes.items()}
     ours_writes = w["VelkorinSetup.exe"]
     one_write = ours_writes == [s["payload"]]
+    whole = s["ours_file"] / s["peer_lzma_file"]
 
     def mark(ok):
         return "met" if ok else "**not met**"
 
     kib = lambda b: f"{b / 1024:.1f} KiB"
     rows = [
+        ("Whole installer file", f"{s['floor_file']} B", f"{s['peer_file']} B", f"{s['peer_lzma_file']} B",
+         f"{s['ours_file']} B", f"{whole:.2f} × lzma peer", "≤ 0.80 × lzma peer", mark(whole <= 0.80)),
         ("Installer overhead (file − payload − pictures − icon)", kib(s["floor"]), kib(s["peer"]) + " (stub)",
-         kib(s["ours"]), f"{s['ours'] / s['peer']:.2f} × peer", "≤ 32 KiB", mark(s["ours"] <= 32768)),
-        ("Start to first complete paint, median", f"{p_floor:.1f} ms", f"{p_peer:.1f} ms", f"{p_ours:.1f} ms",
-         f"{p_ours / p_floor:.2f} × floor, {p_ours / p_peer:.2f} × peer", "≤ 1.10 × floor and < peer",
-         mark(p_ours <= 1.10 * p_floor and p_ours < p_peer)),
-        ("Install, click to finish button, median", f"{i_floor:.2f} ms", "—", f"{i_ours:.2f} ms",
+         kib(s["peer_lzma"]) + " (stub, icon)", kib(s["ours"]), f"{s['ours'] / s['peer']:.2f} × peer", "≤ 32 KiB",
+         mark(s["ours"] <= 32768)),
+        ("Start to first complete paint, median", f"{p_floor:.1f} ms", f"{p_peer:.1f} ms", f"{p_lzma:.1f} ms",
+         f"{p_ours:.1f} ms", f"{p_ours / p_floor:.2f} × floor, {p_ours / p_peer:.2f} × peer, "
+         f"{p_ours / p_lzma:.2f} × lzma peer", "≤ 1.10 × floor and below both peers",
+         mark(p_ours <= 1.10 * p_floor and p_ours < min(p_peer, p_lzma))),
+        ("Install, click to finish button, median", f"{i_floor:.2f} ms", "—", "—", f"{i_ours:.2f} ms",
          f"{i_ours / i_floor:.2f} × floor", "≤ 1.20 × floor", mark(i_ours <= 1.20 * i_floor)),
         ("Peak resident memory at the settled window, median", kib(m_floor * 1024), kib(m_peer * 1024),
-         kib(m_ours * 1024), f"{m_ours / m_floor:.3f} × floor", "≤ 1.10 × floor", mark(m_ours <= 1.10 * m_floor)),
+         kib(m_lzma * 1024), kib(m_ours * 1024), f"{m_ours / m_floor:.3f} × floor", "≤ 1.10 × floor",
+         mark(m_ours <= 1.10 * m_floor)),
         ("Write calls of the payload (bytes each)", " + ".join(map(str, w["floor_install.exe"])) or "none",
-         f"{len(w['peer.exe /S'])} calls", " + ".join(map(str, ours_writes)) or "none", "—",
+         f"{len(w['peer.exe /S'])} calls", "—", " + ".join(map(str, ours_writes)) or "none", "—",
          f"one of {s['payload']}", mark(one_write)),
-        ("Two clean builds byte-identical", "—", "—", "yes" if same else "no", "—", "identical", mark(same)),
-        ("Shipped build free of stamp code", "—", "—", "yes" if no_stamps and stamped else "no", "—", "none",
+        ("Two clean builds byte-identical", "—", "—", "—", "yes" if same else "no", "—", "identical", mark(same)),
+        ("Shipped build free of stamp code", "—", "—", "—", "yes" if no_stamps and stamped else "no", "—", "none",
          mark(no_stamps and stamped)),
     ]
-    chart([("overhead ÷ peer stub", s["ours"] / s["peer"], 32768 / s["peer"]),
-           ("first paint ÷ floor", p_ours / p_floor, 1.10),
-           ("first paint ÷ peer", p_ours / p_peer, 1.0),
-           ("install ÷ floor", i_ours / i_floor, 1.20),
-           ("peak memory ÷ floor", m_ours / m_floor, 1.10)], os.path.join(ROOT, "docs", "bench.png"))
+    bars = [("whole file ÷ lzma peer", whole, 0.80),
+            ("overhead ÷ peer stub", s["ours"] / s["peer"], 32768 / s["peer"]),
+            ("first paint ÷ floor", p_ours / p_floor, 1.10),
+            ("first paint ÷ peer", p_ours / p_peer, 1.0),
+            ("first paint ÷ lzma peer", p_ours / p_lzma, 1.0),
+            ("install ÷ floor", i_ours / i_floor, 1.20),
+            ("peak memory ÷ floor", m_ours / m_floor, 1.10)]
 
-    table = ["| metric | floor | peer | ours | ratio | goal | |", "|---|---|---|---|---|---|---|"]
+    table = ["| metric | floor | peer | lzma peer | ours | ratio | goal | |", "|---|---|---|---|---|---|---|---|"]
     table += ["| " + " | ".join(r) + " |" for r in rows]
     raw = [f"- first paint, ms: floor {series(paint, 'floor_window.exe', 1)}", f"  peer {series(paint, 'peer.exe', 1)}",
-           f"  ours {series(paint, 'VelkorinSetup.exe', 1)}",
+           f"  lzma peer {series(paint, 'peer_lzma.exe', 1)}", f"  ours {series(paint, 'VelkorinSetup.exe', 1)}",
            f"- install, ms: floor {series(install, 'floor_install.exe', 1)}",
            f"  ours {series(install, 'VelkorinSetupTimed.exe', 1)}"]
     with open(os.path.join(ROOT, "bench", "method.md")) as f:
         method = f.read()
-    with open(os.path.join(ROOT, "bench", "RESULTS.md"), "w") as f:
-        f.write("# Benchmark: the installer against the floor and the peer\n\n")
-        f.write(f"Written by `make bench` on {time.strftime('%Y-%m-%d')}: {machine()}. "
-                f"{RUNS} counted runs of each program in alternation after one warm-up round; medians. "
-                f"The machine is shared with other builds and tests, so single runs are noisy.\n\n")
-        f.write("\n".join(table) + "\n\n![ratios](../docs/bench.png)\n\n")
-        f.write(f"Sizes: ours {s['ours_file']} bytes in all = payload {s['payload']} + pictures {s['pictures']} "
-                f"+ icon {s['icon']} + overhead {s['ours']}; the peer's file {s['peer_file']} bytes, of which "
-                f"the stub before its compressed data {s['peer']}; the floor's install program less its "
-                f"payload {s['floor']}.\n\n")
-        f.write("Profiles. System calls on the install targets (strace, one install each): "
+    head = ("# Benchmark: the installer against the floor and the peers\n\n"
+            f"Written by `make bench` on {time.strftime('%Y-%m-%d')}: {machine()}. "
+            f"{RUNS} counted runs of each program in alternation after one warm-up round; medians. "
+            f"The machine is shared with other builds and tests, so single runs are noisy.\n\n"
+            + "\n".join(table) + "\n\n![ratios](../docs/bench.png)\n\n"
+            f"Sizes: ours {s['ours_file']} bytes in all = payload {s['payload']} + pictures {s['pictures']} "
+            f"+ icon {s['icon']} + overhead {s['ours']}. The peer (payload only, NSIS's default compressor) "
+            f"{s['peer_file']} bytes, of which the stub before its compressed data {s['peer']}; the lzma peer "
+            f"(payload, pictures and icon, `/SOLID lzma`) {s['peer_lzma_file']} bytes, stub (with the icon) {s['peer_lzma']}; "
+            f"the floor's install program {s['floor_file']} bytes, {s['floor']} less its payload.\n\n")
+    profiles = ("Profiles. System calls on the install targets (strace, one install each): "
                 + "; ".join(f"{k}: " + ", ".join(f"{n} {c}" for n, c in sorted(v.items())) for k, v in calls.items())
                 + ". Resident memory of the settled window by mapping (smaps, KiB): "
                 + "; ".join(f"{k}: " + ", ".join(f"{n} {c}" for n, c in v.items()) for k, v in memory.items())
                 + ".\n\n")
-        f.write("Each counted run, in the order taken:\n\n")
-        f.write("\n".join(raw) + "\n\n" + method)
-    print(open(os.path.join(ROOT, "bench", "RESULTS.md")).read())
+
+    def results(path):
+        with open(path, "w") as f:
+            f.write(head + profiles + "Each counted run, in the order taken:\n\n" + "\n".join(raw) + "\n\n" + method)
+
+    # Both whole, or neither: they replace the last run's only once written.
+    png, md = os.path.join(ROOT, "docs", "bench.png"), os.path.join(ROOT, "bench", "RESULTS.md")
+    chart(bars, os.path.join(WORK, "bench.png"))
+    results(os.path.join(WORK, "RESULTS.md"))
+    os.replace(os.path.join(WORK, "bench.png"), png)
+    os.replace(os.path.join(WORK, "RESULTS.md"), md)
+    print(head, end="")
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except Failed as failure:
+        sys.exit(f"bench: failed at {failure}; bench/RESULTS.md not written")

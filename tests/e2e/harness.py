@@ -60,6 +60,25 @@ def poll(condition, timeout=10.0, interval=0.05):
         time.sleep(interval)
 
 
+def start_display(width, height):
+    """Xvfb on a display number of its own choosing, once it accepts connections: (process, ":N")."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    display = ":" + number
+    if number and poll(lambda: subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL).returncode == 0, timeout=10):
+        return xvfb, display
+    xvfb.kill()
+    xvfb.wait()
+    raise RuntimeError(f"Xvfb did not start (exit status {xvfb.returncode})" if not number
+                       else f"display {display} accepts no connections")
+
+
 class Program:
     """A Windows program running under Wine; its stdout and stderr go to files."""
 
@@ -113,20 +132,7 @@ class Session:
 
     def _start(self):
         self.files = tempfile.TemporaryDirectory(prefix="e2e-")
-        read_end, write_end = os.pipe()
-        width, height = self.size
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            number = f.readline().strip()
-        if not number:
-            raise RuntimeError(f"Xvfb did not start (exit status {self.xvfb.poll()})")
-        self.display = ":" + number
-        if not poll(lambda: subprocess.run(["xdpyinfo", "-display", self.display], stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.DEVNULL).returncode == 0, timeout=10):
-            raise RuntimeError(f"display {self.display} accepts no connections")
+        self.xvfb, self.display = start_display(*self.size)
 
     def stop(self):
         for program in self.programs:
