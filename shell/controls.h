@@ -14,6 +14,7 @@ struct PicBoxState {
 struct PicBtnState {
     HBITMAP pictures[PictureCount];  // decoded once; nullptr when absent
     ButtonState state;
+    bool releasing;  // inside its own ReleaseCapture, whose WM_CAPTURECHANGED is no loss
 };
 
 struct TransLabelState {

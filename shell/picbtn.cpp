@@ -93,9 +93,21 @@ bool PointerOver(HWND hwnd, LPARAM lParam) {
     return under == hwnd || (!under && Inside(hwnd, lParam));
 }
 
+// The leave notice goes with every capture taken: without a button held, the
+// capture brings no moves from over another program's window.
+void TakeCapture(HWND hwnd) {
+    SetCapture(hwnd);
+    TRACKMOUSEEVENT leave = {sizeof leave, TME_LEAVE, hwnd, 0};
+    TrackMouseEvent(&leave);
+}
+
 void React(HWND hwnd, Control* c, ButtonReaction r) {
-    if (r.capture == CaptureTake) SetCapture(hwnd);
-    if (r.capture == CaptureRelease) ReleaseCapture();
+    if (r.capture == CaptureTake) TakeCapture(hwnd);
+    if (r.capture == CaptureRelease) {
+        c->picBtn.releasing = true;
+        ReleaseCapture();
+        c->picBtn.releasing = false;
+    }
     if (r.changed) Refresh(hwnd, c);
     if (r.click && c->onClick) c->onClick();
 }
@@ -120,6 +132,13 @@ LRESULT CALLBACK PicBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_LBUTTONUP:
         React(hwnd, c, ButtonLeftReleased(&c->picBtn.state, Inside(hwnd, lParam), GetCapture() == hwnd));
+        return 0;
+    case WM_MOUSELEAVE:
+        React(hwnd, c,
+              ButtonPointerLeft(&c->picBtn.state, GetKeyState(VK_LBUTTON) < 0, GetCapture() == hwnd));
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (!c->picBtn.releasing) React(hwnd, c, ButtonCaptureLost(&c->picBtn.state));
         return 0;
     case WM_ENABLE:
         c->picBtn.state.enabled = wParam != 0;

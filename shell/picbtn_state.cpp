@@ -42,6 +42,15 @@ ButtonReaction ButtonLeftReleased(ButtonState* b, bool inside, bool captured) {
     return SetVisual(b, b->down ? VisualPressed : VisualNormal, capture, true);
 }
 
+ButtonReaction ButtonPointerLeft(ButtonState* b, bool leftHeld, bool captured) {
+    return ButtonPointerMoved(b, false, leftHeld, captured);
+}
+
+ButtonReaction ButtonCaptureLost(ButtonState* b) {
+    if (b->toggle) return ButtonReaction{CaptureKeep, false, false};
+    return SetVisual(b, VisualNormal, CaptureKeep, false);
+}
+
 int ButtonPictureSlot(const ButtonState& b, unsigned present) {
     int slot = b.visual == VisualOver ? PictureOver : b.visual == VisualPressed ? PicturePressed : -1;
     if (!b.enabled && (present & (1u << PictureDisabled))) slot = PictureDisabled;

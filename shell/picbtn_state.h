@@ -37,6 +37,13 @@ ButtonState NewButtonState(bool toggle, bool down, bool enabled);
 ButtonReaction ButtonPointerMoved(ButtonState* button, bool over, bool leftHeld, bool captured);
 ButtonReaction ButtonLeftPressed(ButtonState* button, bool inside, bool captured);
 ButtonReaction ButtonLeftReleased(ButtonState* button, bool inside, bool captured);
+// The system's notice that the pointer left the button's window: a capture
+// taken without a button held sees no moves over other programs' windows, so
+// this may be the only word that the pointer has gone.
+ButtonReaction ButtonPointerLeft(ButtonState* button, bool leftHeld, bool captured);
+// Another window took the capture, or the system ended it: no move or release
+// will come to say where the pointer is.
+ButtonReaction ButtonCaptureLost(ButtonState* button);
 
 // The picture slot to show; present has a bit per slot (1 << PictureNormal...).
 // PictureNormal may itself be absent: the button is then black.

@@ -9,6 +9,7 @@ import unittest
 from PIL import Image
 
 from harness import E2ETestCase, Session, SessionTestCase, compare_to_bmp, control_id, installer, poll
+from places import FINISH_RECT, INSTALL_CENTRE, InstallTestCase
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 LABEL_ID = "0x1601001a"
@@ -20,6 +21,15 @@ BUTTONS = [
     ("0x16010005", (432, 0, 33, 30), "minimise"),
 ]
 BACKGROUND_POINT = (20, 150)
+# Where the pointer jumps to, in client coordinates, when it leaves a button
+# straight through the window edge nearest to it: no move over the window's
+# background comes in between.
+EDGE_EXITS = {
+    "install": [("down", (256, 380))],
+    "close": [("up", (482, -16)), ("right", (516, 17))],
+    "minimise": [("up", (448, -16))],
+    "finish": [("down", (257, 380))],
+}
 
 
 def picture(name):
@@ -115,6 +125,37 @@ class ButtonTest(ControlsTest):
         poll(lambda: compare_to_bmp(self.session.screenshot(), x0, y0, picture("background"), region)[0] == 0,
              timeout=5)
         self.assertMatchesBmp(self.session.screenshot(), x0, y0, picture("background"), region)
+
+
+class EdgeTest(InstallTestCase):
+    """A hovered button that the pointer leaves through the window's edge; the finish button shows only
+    after an install."""
+
+    def assertLeavesThroughTheEdge(self, control_id, rect, name):
+        hwnd = self.children()[control_id]["hwnd"]
+        for edge, point in EDGE_EXITS[name]:
+            with self.subTest(button=name, edge=edge):
+                self.session.move_to(self.window, *BACKGROUND_POINT)
+                self.session.move_to(self.window, *centre(rect))
+                self.assertScreenShows(rect, name + "_over")
+                self.assertEqual(hwnd, self.session.window()["capture"],
+                                 "expected the hovered button to hold the mouse capture")
+                self.session.move_to(self.window, *point)
+                self.assertScreenShows(rect, name + "_normal")
+                self.assertTrue(poll(lambda: self.session.window()["capture"] is None, timeout=5),
+                                f"expected no capture once the pointer left {edge}, got "
+                                f"{self.session.window()['capture']}")
+
+    def test_buttons_at_start(self):
+        self.start()
+        for control_id, rect, name in BUTTONS:
+            self.assertLeavesThroughTheEdge(control_id, rect, name)
+
+    def test_finish_button_after_an_install(self):
+        self.start()
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.wait_finish_shown()
+        self.assertLeavesThroughTheEdge(FINISH_ID, FINISH_RECT, "finish")
 
 
 class TaskbarTest(E2ETestCase):

@@ -16,11 +16,15 @@ enum Input {
     PressIn,
     PressOut,
     ReleaseIn,
-    ReleaseOut
+    ReleaseOut,
+    Leave,
+    LeaveHeld,
+    CaptureLost
 };
 
 const char* const InputNames[] = {"move over",    "move over held", "move out",       "move out held",
-                                  "press inside", "press outside",  "release inside", "release outside"};
+                                  "press inside", "press outside",  "release inside", "release outside",
+                                  "leave",        "leave held",     "capture lost"};
 
 struct Step {
     Input input;
@@ -53,6 +57,12 @@ struct Button {
         case PressOut: r = ButtonLeftPressed(&state, false, captured); break;
         case ReleaseIn: r = ButtonLeftReleased(&state, true, captured); break;
         case ReleaseOut: r = ButtonLeftReleased(&state, false, captured); break;
+        case Leave: r = ButtonPointerLeft(&state, false, captured); break;
+        case LeaveHeld: r = ButtonPointerLeft(&state, true, captured); break;
+        case CaptureLost:
+            captured = false;  // the system has already taken it
+            r = ButtonCaptureLost(&state);
+            break;
         }
         EXPECT_EQ(before != state.visual, r.changed) << "a repaint exactly when the state changes";
         EXPECT_FALSE(r.capture == CaptureTake && captured) << "takes a capture it already holds";
@@ -127,6 +137,50 @@ const Case Cases[] = {
       {ReleaseOut, 0, false, false}}},
     {"toggle starting down", true, true, true, {{ReleaseIn, 0, false, true}, {ReleaseIn, 2, false, true}}},
     {"disabled toggle", true, false, false, {{ReleaseIn, 0, false, false}}},
+    // Straight out of the window: the leave notice is the only report.
+    {"hover then leave the window",
+     false,
+     false,
+     true,
+     {{MoveOver, 1, true, false}, {Leave, 0, false, false}}},
+    {"leave notice after a move out",
+     false,
+     false,
+     true,
+     {{MoveOver, 1, true, false}, {MoveOut, 0, false, false}, {Leave, 0, false, false}}},
+    // A held button keeps the capture, which then sees every move and the release.
+    {"press, leave held, release outside",
+     false,
+     false,
+     true,
+     {{MoveOver, 1, true, false},
+      {PressIn, 2, true, false},
+      {LeaveHeld, 0, true, false},
+      {ReleaseOut, 0, false, false}}},
+    {"press, leave held, back held, release inside",
+     false,
+     false,
+     true,
+     {{PressIn, 2, true, false},
+      {LeaveHeld, 0, true, false},
+      {MoveOverHeld, 2, true, false},
+      {ReleaseIn, 0, false, true}}},
+    {"disabled, leave", false, false, false, {{MoveOver, 0, false, false}, {Leave, 0, false, false}}},
+    {"capture lost while hovered, then hovered again",
+     false,
+     false,
+     true,
+     {{MoveOver, 1, true, false}, {CaptureLost, 0, false, false}, {MoveOver, 1, true, false}}},
+    {"capture lost while pressed",
+     false,
+     false,
+     true,
+     {{MoveOver, 1, true, false}, {PressIn, 2, true, false}, {CaptureLost, 0, false, false}}},
+    {"toggle keeps its down state when the capture goes",
+     true,
+     true,
+     true,
+     {{CaptureLost, 2, false, false}, {Leave, 2, false, false}}},
 };
 
 TEST(PicBtnState, Sequences) {
