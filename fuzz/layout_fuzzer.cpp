@@ -1,6 +1,7 @@
 // Any bytes as the embedded layout description: the reader either refuses
-// them or hands back a table whose every byte string lies inside the blob,
-// and whose settings the label code can take as they are.
+// them or hands back a table whose every byte string lies inside the blob;
+// the settings readers do the same with each entry's record, and the label
+// code can take the label's settings as they are.
 #include <stdlib.h>
 
 #include "shell/label_format.h"
@@ -22,22 +23,26 @@ void TouchText(Bytes text) {
     if (text.data[text.size] != 0) abort();
 }
 
+// A record its kind rejects fails the build; one it accepts is used as it is.
 void CheckSettings(const LayoutEntry& e) {
+    Touch(e.settings);
+    KindSettings s;
+    if (!ReadKindSettings(&e, &s)) return;
     switch (e.kind) {
     case KindWindow:
-        TouchText(e.window.title);
-        Touch(e.window.picture);
+        TouchText(s.window.title);
+        Touch(s.window.picture);
         break;
-    case KindPicBox: Touch(e.picBox.picture); break;
+    case KindPicBox: Touch(s.picBox.picture); break;
     case KindPicBtn:
-        for (Bytes picture : e.picBtn.pictures) Touch(picture);
+        for (Bytes picture : s.picBtn.pictures) Touch(picture);
         break;
     case KindTransLabel: {
-        Touch(e.label.font);
-        TouchText(e.label.text);
-        LabelTextFormat(e.label);
+        Touch(s.label.font);
+        TouchText(s.label.text);
+        LabelTextFormat(s.label);
         TextPass passes[MaxTextPasses];
-        int count = LabelTextPasses(e.label, passes);
+        int count = LabelTextPasses(s.label, passes);
         if (count < 1 || count > MaxTextPasses) abort();
         break;
     }

@@ -23,6 +23,7 @@ struct TransLabelState {
 
 struct Control {
     const LayoutEntry* entry;
+    KindSettings settings;  // read from the entry when the control is made
     HWND window;
     bool visible;
     ClickHandler onClick;

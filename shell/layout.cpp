@@ -111,17 +111,6 @@ bool ReadTransLabelSettings(Reader* r, TransLabelSettings* s) {
     return AtEnd(r);
 }
 
-bool ReadSettings(Bytes record, LayoutEntry* e) {
-    Reader r = {record.data, record.data + record.size, true};
-    switch (e->kind) {
-    case KindWindow: return ReadWindowSettings(&r, &e->window);
-    case KindPicBox: return ReadPicBoxSettings(&r, &e->picBox);
-    case KindPicBtn: return ReadPicBtnSettings(&r, &e->picBtn);
-    case KindTransLabel: return ReadTransLabelSettings(&r, &e->label);
-    }
-    return false;
-}
-
 enum EntryFlag : uint32_t {
     FlagVisible = 1,
     FlagDisabled = 2,
@@ -153,9 +142,8 @@ bool ReadEntry(Reader* r, LayoutEntry* e) {
         e->bindings[i].event = ReadI32(r);
         e->bindings[i].handler = ReadText(r);
     }
-    Bytes settings = ReadBytes(r);
-    if (!r->ok || e->rect.width < 0 || e->rect.height < 0) return false;
-    return ReadSettings(settings, e);
+    e->settings = ReadBytes(r);
+    return r->ok && e->rect.width >= 0 && e->rect.height >= 0;
 }
 
 bool ReadWindow(Reader* r, WindowTemplate* w) {
@@ -187,6 +175,17 @@ bool ReadLayout(const uint8_t* blob, size_t size, WindowTable* table) {
     if (!AtEnd(&r)) return false;
     table->count = count;
     return true;
+}
+
+bool ReadKindSettings(const LayoutEntry* e, KindSettings* s) {
+    Reader r = {e->settings.data, e->settings.data + e->settings.size, true};
+    switch (e->kind) {
+    case KindWindow: return ReadWindowSettings(&r, &s->window);
+    case KindPicBox: return ReadPicBoxSettings(&r, &s->picBox);
+    case KindPicBtn: return ReadPicBtnSettings(&r, &s->picBtn);
+    case KindTransLabel: return ReadTransLabelSettings(&r, &s->label);
+    }
+    return false;
 }
 
 const WindowTemplate* FindWindowTemplate(const WindowTable* table, uint32_t id) {

@@ -117,12 +117,14 @@ struct LayoutEntry {
     uint32_t parent;  // always 0, the window: no kind is a container
     EventBinding bindings[MaxBindings];
     uint32_t bindingCount;
-    union {
-        WindowSettings window;
-        PicBoxSettings picBox;
-        PicBtnSettings picBtn;
-        TransLabelSettings label;
-    };
+    Bytes settings;  // the kind's record, read when the element is built
+};
+
+union KindSettings {
+    WindowSettings window;
+    PicBoxSettings picBox;
+    PicBtnSettings picBtn;
+    TransLabelSettings label;
 };
 
 // The first entry is the window itself; the controls follow in layout order.
@@ -142,6 +144,11 @@ constexpr uint32_t LayoutMagic = 0x59414C56u /* "VLAY" */, LayoutVersion = 1;
 // Fills the table from a whole blob; false if anything is cut, too large,
 // unknown or left over.
 bool ReadLayout(const uint8_t* blob, size_t size, WindowTable* table);
+
+// The entry's kind-specific settings, the fields its record leaves out at
+// their defaults; false if the record is cut inside a field or holds more
+// than the kind's fields.
+bool ReadKindSettings(const LayoutEntry* entry, KindSettings* settings);
 
 const WindowTemplate* FindWindowTemplate(const WindowTable* table, uint32_t id);
 

@@ -5,14 +5,14 @@ namespace {
 LRESULT CALLBACK PicBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Control* c = ControlOf(hwnd, message, lParam);
     switch (message) {
-    case WM_CREATE: c->picBox.picture = DecodePicture(c->entry->picBox.picture); return 0;
+    case WM_CREATE: c->picBox.picture = DecodePicture(c->settings.picBox.picture); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
         RECT client;
         GetClientRect(hwnd, &client);
-        FillWithColour(dc, &client, c->entry->picBox.backColour);
+        FillWithColour(dc, &client, c->settings.picBox.backColour);
         DrawPicture(dc, c->picBox.picture, 0, 0);
         EndPaint(hwnd, &ps);
         return 0;

@@ -50,7 +50,7 @@ HRGN KeyedRegion(HBITMAP picture, uint32_t keyColour) {
 
 // Without a key colour the button never has a region, so there is none to drop.
 void Reshape(HWND hwnd, Control* c) {
-    uint32_t key = c->entry->picBtn.keyColour;
+    uint32_t key = c->settings.picBtn.keyColour;
     if (key != NoColour) SetWindowRgn(hwnd, KeyedRegion(ChosenPicture(&c->picBtn), key), FALSE);
 }
 
@@ -116,7 +116,7 @@ LRESULT CALLBACK PicBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     Control* c = ControlOf(hwnd, message, lParam);
     switch (message) {
     case WM_CREATE: {
-        const PicBtnSettings& s = c->entry->picBtn;
+        const PicBtnSettings& s = c->settings.picBtn;
         for (int i = 0; i < PictureCount; i++) c->picBtn.pictures[i] = DecodePicture(s.pictures[i]);
         c->picBtn.state = NewButtonState(s.mode == ButtonToggle, s.down == 1, !c->entry->disabled);
         Reshape(hwnd, c);

@@ -13,13 +13,11 @@ bool AnyWindowAlive() {
     return false;
 }
 
-const WindowSettings& SettingsOf(const ProgramWindow* w) { return w->layout->entries[0].window; }
-
 void PaintWindow(ProgramWindow* w) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w->window, &ps);
     if (!w->backgroundDecoded) {
-        w->background = DecodePicture(SettingsOf(w).picture);
+        w->background = DecodePicture(w->settings.picture);
         w->backgroundDecoded = true;
     }
     BITMAP size;
@@ -31,7 +29,7 @@ void PaintWindow(ProgramWindow* w) {
                  x += size.bmWidth)
                 DrawPicture(dc, w->background, x, y);
     } else {
-        FillWithColour(dc, &ps.rcPaint, SettingsOf(w).backColour);
+        FillWithColour(dc, &ps.rcPaint, w->settings.backColour);
     }
     EndPaint(w->window, &ps);
 }
@@ -122,11 +120,13 @@ bool ShowProgramWindow(const WindowTemplate* layout) {
     for (ProgramWindow& slot : liveWindows)
         if (!slot.window) w = &slot;
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    if (!w || !RegisterWindowClass(instance)) return false;
+    KindSettings own;
+    if (!w || !RegisterWindowClass(instance) || !ReadKindSettings(&layout->entries[0], &own)) return false;
     *w = ProgramWindow{};
     w->layout = layout;
+    w->settings = own.window;
     const LayoutEntry& self = layout->entries[0];
-    w->state = self.window.state;
+    w->state = w->settings.state;
 
     int x = self.rect.left, y = self.rect.top;
     if (w->state == WindowCentred) {
@@ -135,7 +135,7 @@ bool ShowProgramWindow(const WindowTemplate* layout) {
     }
     // No caption, border or system menu; the minimise box shows nowhere, but
     // lets a click on the taskbar button minimise the window.
-    HWND window = CreateWindowExA(WS_EX_APPWINDOW, WindowClassName, (const char*)self.window.title.data,
+    HWND window = CreateWindowExA(WS_EX_APPWINDOW, WindowClassName, (const char*)w->settings.title.data,
                                   WS_POPUP | WS_CLIPCHILDREN | WS_MINIMIZEBOX, x, y, self.rect.width,
                                   self.rect.height, nullptr, nullptr, instance, w);
     if (!window) return false;
@@ -148,8 +148,7 @@ bool ShowProgramWindow(const WindowTemplate* layout) {
     }
     for (uint32_t i = w->controlCount; i-- > 0;) {
         Control* c = &w->controls[i];
-        c->window = CreateKindWindow(c, window);
-        if (!c->window) {
+        if (!ReadKindSettings(c->entry, &c->settings) || !(c->window = CreateKindWindow(c, window))) {
             DestroyWindow(window);
             return false;
         }
@@ -182,7 +181,7 @@ Control* FindControl(ControlRef ref) {
 bool FilterMessage(const MSG* m) {
     ProgramWindow* w = ProgramWindowHolding(m->hwnd);
     if (!w) return false;
-    const WindowSettings& settings = SettingsOf(w);
+    const WindowSettings& settings = w->settings;
     if (m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE && settings.closeOnEscape) {
         SendMessageA(w->window, WM_CLOSE, 0, 0);
         return true;

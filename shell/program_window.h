@@ -6,7 +6,8 @@
 
 struct ProgramWindow {
     const WindowTemplate* layout;
-    HWND window;  // nullptr until built and after destruction
+    WindowSettings settings;  // read from its own entry when it is built
+    HWND window;              // nullptr until built and after destruction
     bool destroyRequested;
     int32_t state;  // the window state setting, 0..3
     Control controls[MaxEntries - 1];
@@ -18,7 +19,8 @@ struct ProgramWindow {
 constexpr UINT DestroyRequestMessage = 0x8065;
 
 // Builds the window and its controls and shows it; false if anything could
-// not be created, and then nothing is left on screen.
+// not be created, a settings record that its kind rejects among them, and
+// then nothing is left on screen.
 bool ShowProgramWindow(const WindowTemplate* layout);
 
 ProgramWindow* FindProgramWindow(uint32_t windowId);

@@ -19,7 +19,7 @@ HFONT MakeFont(Bytes record) {
 void PaintLabel(HWND hwnd, Control* c) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
-    const TransLabelSettings& s = c->entry->label;
+    const TransLabelSettings& s = c->settings.label;
     if (s.text.size) {
         HGDIOBJ previous =
             SelectObject(dc, c->label.font ? (HGDIOBJ)c->label.font : GetStockObject(DEFAULT_GUI_FONT));
@@ -43,7 +43,7 @@ void PaintLabel(HWND hwnd, Control* c) {
 LRESULT CALLBACK TransLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Control* c = ControlOf(hwnd, message, lParam);
     switch (message) {
-    case WM_CREATE: c->label.font = MakeFont(c->entry->label.font); return 0;
+    case WM_CREATE: c->label.font = MakeFont(c->settings.label.font); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: PaintLabel(hwnd, c); return 0;
     case WM_NCDESTROY:
@@ -58,5 +58,5 @@ LRESULT CALLBACK TransLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 
 HWND CreateTransLabel(Control* c, HWND parent) {
     return CreateControlWindow(c, parent, TransLabelClassName, TransLabelProc, WS_EX_TRANSPARENT,
-                               (const char*)c->entry->label.text.data);
+                               (const char*)c->settings.label.text.data);
 }

@@ -29,12 +29,21 @@ def add_to_size(delta):
 
 
 BACKGROUND = read_bytes(picture("background"))
+INSTALL_NORMAL = read_bytes(picture("install_normal"))
 
 
-def background_length_past_the_end(data, blob):
-    """A patch of the length before the background picture's bytes, in the window's settings record."""
+def length_past_the_end(what):
+    """A patch of the length before a picture's bytes, in its settings record, to the size of the whole blob."""
+    def patch(data, blob):
+        size, = struct.unpack_from("<I", data, blob - 4)
+        struct.pack_into("<I", data, data.index(what, blob) - 4, size)
+    return patch
+
+
+def window_settings_length_past_the_end(data, blob):
+    """A patch of the window's settings record's own length, to the size of the whole blob."""
     size, = struct.unpack_from("<I", data, blob - 4)
-    struct.pack_into("<I", data, data.index(BACKGROUND, blob) - 4, size)
+    struct.pack_into("<I", data, data.index(BACKGROUND, blob) - 21, size)
 
 
 def cut_window_settings(data, blob):
@@ -52,7 +61,9 @@ def cut_window_settings(data, blob):
 
 
 # The blob: "VLAY", version, window count, then the first window's id and
-# entry count, then its first entry: id, kind, name length, ...
+# entry count, then its first entry: id, kind, name length, ... A fault of the
+# blob is found when it is read; a settings record that its kind rejects, inside
+# a sound blob, when the window is built.
 CORRUPT_LAYOUTS = [
     ("cut short by a byte", add_to_size(-1), LAYOUT_ERROR),
     ("cut to nothing", lambda data, blob: struct.pack_into("<I", data, blob - 4, 0), LAYOUT_ERROR),
@@ -61,8 +72,10 @@ CORRUPT_LAYOUTS = [
     ("an entry count past what it holds", put_u32(16, 8), LAYOUT_ERROR),
     ("an unknown kind", put_u32(24, 4), LAYOUT_ERROR),
     ("a name length past the end", put_u32(28, 0x7FFFFFFF), LAYOUT_ERROR),
-    ("a picture's length past the end", background_length_past_the_end, LAYOUT_ERROR),
-    ("a settings record cut", cut_window_settings, LAYOUT_ERROR),
+    ("a settings record's length past the end", window_settings_length_past_the_end, LAYOUT_ERROR),
+    ("the window's picture length past its record", length_past_the_end(BACKGROUND), START_WINDOW_ERROR),
+    ("the window's settings record cut", cut_window_settings, START_WINDOW_ERROR),
+    ("图形按钮1's picture length past its record", length_past_the_end(INSTALL_NORMAL), START_WINDOW_ERROR),
     ("no start window", put_u32(12, 0x52010002), START_WINDOW_ERROR),
 ]
 
@@ -150,17 +163,22 @@ class StartupTest(E2ETestCase):
                 with open(exe, "wb") as f:
                     f.write(data)
                 program = self.session.start_program(exe)
-                self.addCleanup(program.kill)
-                box = self.session.probe("msgbox", ERROR_TITLE, 20)
-                self.assertEqual(text, box["text"], f"expected the box text {text!r}, got {box['text']!r}")
-                self.assertIsNone(box["owner"], f"expected a box without owner, got {box['owner']}")
-                buttons = [button["id"] for button in box["buttons"]]
-                self.assertEqual([IDOK], buttons, f"expected only an OK button, got {box['buttons']}")
-                windows = self.session.dump()["windows"]
-                self.assertEqual([], windows, f"expected no {WINDOW_CLASS} window with the box up, got {windows}")
-                self.assertIsNone(program.exit_code(0.5), "expected the installer to wait for the box")
-                self.session.probe("ok", ERROR_TITLE)
-                self.assertEndsWith(program, 255, "OK on the error box")
+                try:
+                    self.assertErrorBoxAlone(program, text)
+                finally:
+                    program.kill()  # a row that fails leaves no box for the next one to find
+
+    def assertErrorBoxAlone(self, program, text):
+        box = self.session.probe("msgbox", ERROR_TITLE, 20)
+        self.assertEqual(text, box["text"], f"expected the box text {text!r}, got {box['text']!r}")
+        self.assertIsNone(box["owner"], f"expected a box without owner, got {box['owner']}")
+        buttons = [button["id"] for button in box["buttons"]]
+        self.assertEqual([IDOK], buttons, f"expected only an OK button, got {box['buttons']}")
+        windows = self.session.dump()["windows"]
+        self.assertEqual([], windows, f"expected no {WINDOW_CLASS} window with the box up, got {windows}")
+        self.assertIsNone(program.exit_code(0.5), "expected the installer to wait for the box")
+        self.session.probe("ok", ERROR_TITLE)
+        self.assertEndsWith(program, 255, "OK on the error box")
 
 
 if __name__ == "__main__":

@@ -84,6 +84,12 @@ std::vector<uint8_t> Fields(std::initializer_list<uint32_t> values) {
 
 WindowTable table;
 
+KindSettings Settings(const LayoutEntry& e) {
+    KindSettings s = {};
+    EXPECT_TRUE(ReadKindSettings(&e, &s)) << "the settings of entry 0x" << std::hex << e.id;
+    return s;
+}
+
 TEST(Layout, ReadsAWellFormedBlob) {
     EntrySpec button;
     button.bindingCount = 1;
@@ -120,13 +126,13 @@ TEST(Layout, SettingsLeftOutTakeTheirDefaults) {
     ASSERT_TRUE(ReadLayout(blob.data(), blob.size(), &table));
     const WindowTemplate* w = &table.windows[0];
 
-    const WindowSettings& ws = w->entries[0].window;
+    const WindowSettings ws = Settings(w->entries[0]).window;
     EXPECT_EQ(1, ws.state) << "a window is centred unless told otherwise";
     EXPECT_TRUE(BytesEqual(ws.title, ""));
     EXPECT_EQ((uint32_t)NoColour, ws.backColour);
     EXPECT_EQ(0u, ws.picture.size);
 
-    const TransLabelSettings& ls = w->entries[1].label;
+    const TransLabelSettings ls = Settings(w->entries[1]).label;
     EXPECT_EQ(0u, ls.effect);
     EXPECT_EQ(0u, ls.textColour);
     EXPECT_EQ(0u, ls.horizontalAlign);
@@ -136,10 +142,11 @@ TEST(Layout, SettingsLeftOutTakeTheirDefaults) {
     EXPECT_TRUE(BytesEqual(ls.text, "透明标签")) << "the default text";
     EXPECT_EQ(0, ls.text.data[ls.text.size]);
 
-    EXPECT_EQ((uint32_t)NoColour, w->entries[2].picBox.backColour);
-    EXPECT_EQ(0u, w->entries[2].picBox.picture.size);
+    const PicBoxSettings ps = Settings(w->entries[2]).picBox;
+    EXPECT_EQ((uint32_t)NoColour, ps.backColour);
+    EXPECT_EQ(0u, ps.picture.size);
 
-    const PicBtnSettings& bs = w->entries[3].picBtn;
+    const PicBtnSettings bs = Settings(w->entries[3]).picBtn;
     EXPECT_EQ(0, bs.mode);
     EXPECT_EQ(0u, bs.down);
     EXPECT_EQ((uint32_t)NoColour, bs.keyColour);
@@ -157,15 +164,15 @@ TEST(Layout, RecordsMayStopAfterAnyFieldAndValuesAreClamped) {
     std::vector<uint8_t> blob = MakeLayout({label, button}, self);
     ASSERT_TRUE(ReadLayout(blob.data(), blob.size(), &table));
     const WindowTemplate* w = &table.windows[0];
-    EXPECT_EQ(3, w->entries[0].window.state);
-    const TransLabelSettings& ls = w->entries[1].label;
+    EXPECT_EQ(3, Settings(w->entries[0]).window.state);
+    const TransLabelSettings ls = Settings(w->entries[1]).label;
     EXPECT_EQ(3u, ls.effect);
     EXPECT_EQ(0x00FF00u, ls.textColour);
     EXPECT_EQ(2u, ls.horizontalAlign);
     EXPECT_EQ(2u, ls.verticalAlign);
     EXPECT_EQ(0u, ls.multiLine) << "only 1 turns multi-line on";
     EXPECT_TRUE(BytesEqual(ls.text, "透明标签"));
-    const PicBtnSettings& bs = w->entries[2].picBtn;
+    const PicBtnSettings bs = Settings(w->entries[2]).picBtn;
     EXPECT_EQ(1, bs.mode);
     EXPECT_EQ(1u, bs.down);
     EXPECT_EQ((uint32_t)NoColour, bs.keyColour);
@@ -194,6 +201,8 @@ TEST(Layout, RejectsMalformedBlobs) {
     withBlob("no entries", [](std::vector<uint8_t>& b) { b[16] = 0; });
     withBlob("more entries than a window holds", [](std::vector<uint8_t>& b) { b[16] = MaxEntries + 1; });
     withBlob("a byte left over", [](std::vector<uint8_t>& b) { b.push_back(0); });
+    // The control's empty record ends the blob: its length word comes last.
+    withBlob("a settings record longer than the rest", [](std::vector<uint8_t>& b) { b[b.size() - 4] = 1; });
     EntrySpec e;
     e.kind = 4;
     withControl("unknown kind", e);
@@ -219,26 +228,46 @@ TEST(Layout, RejectsMalformedBlobs) {
     e = EntrySpec();
     e.flags = 8;
     withControl("unknown flags", e);
-    e = EntrySpec();
-    e.settings = Fields({0, 0, 0, 0, 0, 0, 0, 0});
-    withControl("settings longer than the kind's fields", e);
-    e = EntrySpec();
-    e.settings = {0, 0};
-    withControl("a settings field cut in half", e);
-    e = EntrySpec();
-    e.settings = Fields({0, 0, 0, 1000});
-    withControl("a picture longer than its record", e);
     EntrySpec self = WindowEntry();
     self.kind = KindPicBox;
     withSelf("a window whose first entry is a control", self);
-    self = WindowEntry();
-    self.settings = Fields({1, 0});
-    withSelf("a title with no bytes", self);
     cases.push_back({"no blob", {}});
 
     for (const Case& c : cases) {
         EXPECT_FALSE(ReadLayout(c.blob.data(), c.blob.size(), &table)) << "accepted " << c.what;
         EXPECT_EQ(0u, table.count) << "a rejected blob left windows behind: " << c.what;
+    }
+}
+
+// A record inside a sound blob is the kind's to judge, when the element is
+// built: reading the layout takes it as bytes.
+TEST(Layout, SettingsRecordsTheirKindRejects) {
+    Blob unterminated;
+    unterminated.U32(0).U32(0).U32(0).U32(1).U32(0).Raw({}).Raw({'a', 'b'});
+    const struct {
+        const char* what;
+        uint32_t kind;
+        std::vector<uint8_t> record;
+    } cases[] = {
+        {"a button's record longer than its fields", KindPicBtn, Fields({0, 0, 0, 0, 0, 0, 0, 0})},
+        {"a button's field cut in half", KindPicBtn, {0, 0}},
+        {"a button's picture longer than its record", KindPicBtn, Fields({0, 0, 0, 1000})},
+        {"a picture box's colour cut short", KindPicBox, {0, 0, 0}},
+        {"a label's text without its NUL", KindTransLabel, unterminated.bytes},
+        {"a window's title with no bytes", KindWindow, Fields({1, 0})},
+    };
+    for (const auto& c : cases) {
+        EntrySpec self = WindowEntry(), control;
+        const int judged = c.kind == KindWindow ? 0 : 1;
+        EntrySpec& e = judged == 0 ? self : control;
+        e.kind = c.kind;
+        e.settings = c.record;
+        std::vector<uint8_t> blob = MakeLayout({control}, self);
+        ASSERT_TRUE(ReadLayout(blob.data(), blob.size(), &table)) << "the blob itself is sound: " << c.what;
+        const LayoutEntry& entry = table.windows[0].entries[judged];
+        EXPECT_EQ(c.record.size(), entry.settings.size) << c.what;
+        KindSettings settings;
+        EXPECT_FALSE(ReadKindSettings(&entry, &settings)) << "accepted " << c.what;
     }
 }
 
@@ -294,20 +323,23 @@ TEST(Layout, TheInstallersLayout) {
             EXPECT_EQ(expected[i].event, e.bindings[0].event) << where;
             EXPECT_TRUE(BytesEqual(e.bindings[0].handler, expected[i].handler)) << where;
         }
+        KindSettings s;
+        ASSERT_TRUE(ReadKindSettings(&e, &s)) << where;
         if (e.kind == KindPicBtn) {
-            EXPECT_EQ(0, e.picBtn.mode) << where;
-            EXPECT_EQ((uint32_t)NoColour, e.picBtn.keyColour) << where;
-            EXPECT_GT(e.picBtn.pictures[PictureNormal].size, 54u) << where;
-            EXPECT_GT(e.picBtn.pictures[PictureOver].size, 54u) << where;
-            EXPECT_EQ(0u, e.picBtn.pictures[PicturePressed].size) << where;
-            EXPECT_EQ(0u, e.picBtn.pictures[PictureDisabled].size) << where;
+            EXPECT_EQ(0, s.picBtn.mode) << where;
+            EXPECT_EQ((uint32_t)NoColour, s.picBtn.keyColour) << where;
+            EXPECT_GT(s.picBtn.pictures[PictureNormal].size, 54u) << where;
+            EXPECT_GT(s.picBtn.pictures[PictureOver].size, 54u) << where;
+            EXPECT_EQ(0u, s.picBtn.pictures[PicturePressed].size) << where;
+            EXPECT_EQ(0u, s.picBtn.pictures[PictureDisabled].size) << where;
         }
     }
-    const WindowSettings& ws = w->entries[0].window;
+    const WindowSettings ws = Settings(w->entries[0]).window;
     EXPECT_EQ(1, ws.state);
     EXPECT_TRUE(ws.dragByClient && ws.closeOnEscape);
     EXPECT_GT(ws.picture.size, 500u * 364 * 3);
-    EXPECT_TRUE(BytesEqual(w->entries[1].label.text, "透明标签")) << "the label gives no settings";
+    EXPECT_EQ(0u, w->entries[1].settings.size) << "the label gives no settings";
+    EXPECT_TRUE(BytesEqual(Settings(w->entries[1]).label.text, "透明标签"));
 }
 
 TEST(Layout, TheInstallersLayoutCutAnywhereIsRejected) {

@@ -162,8 +162,10 @@ protected:
         Pump();
     }
 
-    // A window of the test's own: MainWindow's entry, then the buttons given.
-    void Show(const std::vector<PicBtnSettings>& buttons) {
+    // A window of the test's own: MainWindow's entry, then buttons with the
+    // settings records given.
+    bool Build(const std::vector<std::vector<uint8_t>>& buttons) {
+        records = buttons;
         const WindowTemplate* main = FindWindowTemplate(&table, MainWindowId);
         own = WindowTemplate{};
         own.id = 0x52010077;
@@ -175,10 +177,14 @@ protected:
             e.id = 0x16010050 + (uint32_t)i;
             e.rect = LayoutRect{10 + 40 * (int)i, 10, 20, 10};
             e.bindingCount = 0;
-            e.picBtn = buttons[i];
+            e.settings = Bytes{records[i].data(), (uint32_t)records[i].size()};
         }
         own.entryCount = (uint32_t)buttons.size() + 1;
-        ASSERT_TRUE(ShowProgramWindow(&own));
+        return ShowProgramWindow(&own);
+    }
+
+    void Show(const std::vector<std::vector<uint8_t>>& buttons) {
+        ASSERT_TRUE(Build(buttons));
         w = FindProgramWindow(own.id);
         ASSERT_NE(nullptr, w);
         Pump();
@@ -194,13 +200,21 @@ protected:
     }
 
     WindowTemplate own;
+    std::vector<std::vector<uint8_t>> records;
 };
 
-PicBtnSettings Button(const std::vector<uint8_t>* normal, uint32_t key) {
-    PicBtnSettings s = {};
-    s.keyColour = key;
-    if (normal) s.pictures[PictureNormal] = Bytes{normal->data(), (uint32_t)normal->size()};
-    return s;
+// A push button's record: mode, down, key colour and the normal picture.
+std::vector<uint8_t> Button(const std::vector<uint8_t>* normal, uint32_t key) {
+    std::vector<uint8_t> record;
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; i++) record.push_back((uint8_t)(v >> (8 * i)));
+    };
+    put32(0);
+    put32(0);
+    put32(key);
+    put32(normal ? (uint32_t)normal->size() : 0);
+    if (normal) record.insert(record.end(), normal->begin(), normal->end());
+    return record;
 }
 
 TEST_F(PicBtnDrawingTest, BlackWhereNoPictureCovers) {
@@ -249,6 +263,16 @@ TEST_F(PicBtnDrawingTest, KeyColourCutsTheShape) {
     HRGN none = CreateRectRgn(0, 0, 0, 0);
     EXPECT_EQ(ERROR, GetWindowRgn(w->controls[1].window, none)) << "no key colour, no region";
     DeleteObject(none);
+}
+
+// A record that its kind rejects is found when the button is made, and the
+// build leaves nothing behind.
+TEST_F(PicBtnDrawingTest, ARecordTheButtonRejectsFailsTheBuild) {
+    std::vector<uint8_t> cut = Button(nullptr, NoColour);
+    cut.pop_back();
+    EXPECT_FALSE(Build({Button(nullptr, NoColour), cut}));
+    EXPECT_EQ(nullptr, FindProgramWindow(own.id));
+    EXPECT_EQ(nullptr, FindWindowA(WindowClassName, nullptr)) << "a window left on screen";
 }
 
 }  // namespace
