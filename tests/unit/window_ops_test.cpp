@@ -275,4 +275,45 @@ TEST_F(PicBtnDrawingTest, ARecordTheButtonRejectsFailsTheBuild) {
     EXPECT_EQ(nullptr, FindWindowA(WindowClassName, nullptr)) << "a window left on screen";
 }
 
+// A button of the test's own, with no handler, hovered: a move at its
+// centre, with the button the window under that point.
+class CaptureTest : public PicBtnDrawingTest {
+protected:
+    void SetUp() override {
+        Show({Button(nullptr, NoColour)});
+        ASSERT_NE(nullptr, w);
+        c = &w->controls[0];
+        SendMessageA(c->window, WM_MOUSEMOVE, 0, MAKELPARAM(10, 5));
+        ASSERT_EQ(VisualOver, c->picBtn.state.visual);
+        ASSERT_EQ(c->window, GetCapture());
+    }
+
+    Control* c = nullptr;
+};
+
+TEST_F(CaptureTest, AnotherWindowTakingTheCaptureEndsTheHover) {
+    HWND other = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    SetCapture(other);
+    EXPECT_EQ(VisualNormal, c->picBtn.state.visual);
+    ReleaseCapture();
+    DestroyWindow(other);
+}
+
+// Disabling a window ends its capture.
+TEST_F(CaptureTest, DisablingAHoveredButtonEndsTheHover) {
+    EnableWindow(c->window, FALSE);
+    EXPECT_EQ(nullptr, GetCapture());
+    EXPECT_EQ(VisualNormal, c->picBtn.state.visual);
+}
+
+// A release outside gives the capture up and leaves the state as it is;
+// that release is the button's own, not a loss.
+TEST_F(CaptureTest, TheButtonsOwnReleaseIsNoLoss) {
+    SendMessageA(c->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
+    ASSERT_EQ(VisualPressed, c->picBtn.state.visual);
+    SendMessageA(c->window, WM_LBUTTONUP, 0, MAKELPARAM(-5, -5));
+    EXPECT_EQ(nullptr, GetCapture());
+    EXPECT_EQ(VisualPressed, c->picBtn.state.visual);
+}
+
 }  // namespace
