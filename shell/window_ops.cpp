@@ -33,6 +33,9 @@ void PaintControlNow(ControlRef ref) {
     Control* c = FindControl(ref);
     if (!c) ReportRuntimeError(MissingTarget, 0);
     UpdateWindow(c->window);
+    // Wine shows a window's drawing when its thread waits for messages, and
+    // the steps that follow the paint may take long: a wait that returns at once.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
 }
 
 void ShowErrorBox(ControlRef ref, const char* title, const char* text) {

@@ -151,7 +151,7 @@ class EdgeTest(InstallTestCase):
         for control_id, rect, name in BUTTONS:
             self.assertLeavesThroughTheEdge(control_id, rect, name)
 
-    def test_finish_button_after_an_install(self):
+    def test_finish_button_hovered_after_an_install(self):
         self.start()
         self.session.click(self.window, *INSTALL_CENTRE)
         self.wait_finish_shown()

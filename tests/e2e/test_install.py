@@ -9,6 +9,7 @@ access refused. Each test starts from a machine without an installation.
 """
 import ctypes
 import os
+import select
 import struct
 import unittest
 
@@ -18,7 +19,12 @@ from places import (ACCESS_DENIED, AWAY, BANNER_ID, BANNER_LEFT, EXE_TEXT, FINIS
                     TARGET, InstallTestCase, read_bytes, write_bytes)
 
 IN_MOVED_FROM, IN_MOVED_TO = 0x40, 0x80
+FAN_CLOEXEC, FAN_CLASS_CONTENT, FAN_MARK_ADD = 0x1, 0x4, 0x1
+FAN_OPEN_PERM, FAN_EVENT_ON_CHILD = 0x10000, 0x08000000
+AT_FDCWD = -100
 _libc = ctypes.CDLL(None, use_errno=True)
+_libc.fanotify_mark.argtypes = [ctypes.c_int, ctypes.c_uint, ctypes.c_uint64, ctypes.c_int, ctypes.c_char_p]
+BANNER_RECT = (0, 224, 500, 112)  # the part of 图片框1 inside the window
 # Strips of the install button that the finish button leaves uncovered.
 UNCOVERED = [(116, 280), (200, 340)]
 
@@ -54,6 +60,29 @@ class Renames:
         os.close(self.fd)
 
 
+class Gate:
+    """Holds every open of a file in a folder until it is lifted (fanotify permission events, which need
+    root): a step of the install that writes there waits, with everything before it done. The wineserver
+    makes the opens, so every Wine process of the prefix waits with it: nothing but the screen can be asked
+    while an open is held."""
+
+    def __init__(self, folder):
+        self.fd = _libc.fanotify_init(FAN_CLOEXEC | FAN_CLASS_CONTENT, os.O_RDONLY)
+        if self.fd < 0 or _libc.fanotify_mark(self.fd, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+                                              folder.encode()) < 0:
+            raise OSError(ctypes.get_errno(), f"cannot hold the opens in {folder}")
+
+    def reached(self, timeout):
+        """Whether an open is held, within timeout seconds."""
+        return bool(select.select([self.fd], [], [], timeout)[0])
+
+    def lift(self):
+        """Lets every open go on, the held ones too: the kernel allows them when the group goes."""
+        if self.fd >= 0:
+            os.close(self.fd)
+            self.fd = -1
+
+
 class InstallTest(InstallTestCase):
     def test_first_install_puts_everything_in_place_and_the_finish_button_ends_it(self):
         self.start()
@@ -64,6 +93,19 @@ class InstallTest(InstallTestCase):
         self.assertEqual(FINISH_ID, self.session.hit(*INSTALL_CENTRE), "expected the finish button on top")
         self.session.click(self.window, *INSTALL_CENTRE)
         self.assertEqual(0, self.program.exit_code(), "expected exit code 0 after a click on the finish button")
+
+    def test_banner_shows_while_the_steps_run(self):
+        os.makedirs(self.folder)
+        self.start()
+        gate = Gate(self.folder)
+        self.addCleanup(gate.lift)  # before the installer is ended: a held open keeps it
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.assertTrue(gate.reached(15), "expected the executable's step to open a file in the install folder")
+        self.assertScreenShows(BANNER_RECT, "banner")
+        gate.lift()
+        self.wait_finish_shown()
+        self.assertInstalled()
+        self.assertFinishShown()
 
     def test_uncovered_strips_and_a_double_click_run_the_install_again(self):
         self.start()
