@@ -3,12 +3,13 @@ enable_language(RC ASM)
 
 # The distributor's web host; the note at the bottom of the window opens a page there.
 set(DOWNLOAD_PAGE_HOST "www.velkorin.example" CACHE STRING "Host of the .NET Framework download page")
+set(DOWNLOAD_PAGE_ADDRESS "https://${DOWNLOAD_PAGE_HOST}/html/1666.html")
 # The application the installer carries; a distributor ships its own with -DPAYLOAD_FILE=...
 set(PAYLOAD_FILE ${ASSETS}/Quorvane7.5.exe CACHE FILEPATH "Executable that the installer carries and installs")
 
 set_source_files_properties(shell/layout_blob.S PROPERTIES
     OBJECT_DEPENDS ${LAYOUT_BLOB} COMPILE_OPTIONS "-Wa,-I,${CMAKE_BINARY_DIR}")
-set_source_files_properties(shell/handlers.cpp PROPERTIES COMPILE_DEFINITIONS "DOWNLOAD_PAGE_HOST=\"${DOWNLOAD_PAGE_HOST}\"")
+set_source_files_properties(shell/handlers.cpp PROPERTIES COMPILE_DEFINITIONS "DOWNLOAD_PAGE_ADDRESS=\"${DOWNLOAD_PAGE_ADDRESS}\"")
 set_source_files_properties(install/payload.S PROPERTIES
     OBJECT_DEPENDS ${PAYLOAD_FILE} COMPILE_DEFINITIONS "PAYLOAD_FILE=\"${PAYLOAD_FILE}\"")
 set_source_files_properties(shell/resources.rc PROPERTIES

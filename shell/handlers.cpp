@@ -3,10 +3,10 @@
 #include "layout_ids.h"
 #include "shell/window_ops.h"
 
-#ifndef DOWNLOAD_PAGE_HOST
-#error "DOWNLOAD_PAGE_HOST must name the download page's host"
+#ifndef DOWNLOAD_PAGE_ADDRESS
+#error "DOWNLOAD_PAGE_ADDRESS must name the download page"
 #endif
-constexpr char DownloadPageAddress[] = "https://" DOWNLOAD_PAGE_HOST "/html/1666.html";
+constexpr char DownloadPageAddress[] = DOWNLOAD_PAGE_ADDRESS;
 
 void OnCloseClick() {
     CloseMainWindow(MainWindow);

@@ -5,5 +5,5 @@ target_link_libraries(window_tests PRIVATE velkorin GTest::gtest_main project_fl
 add_dependencies(all_tests window_tests)
 
 add_e2e_test(controls test_controls.py
-    "DOWNLOAD_PAGE_ADDRESS=https://${DOWNLOAD_PAGE_HOST}/html/1666.html"
+    DOWNLOAD_PAGE_ADDRESS=${DOWNLOAD_PAGE_ADDRESS}
     E2E_WINDOW_TESTS=$<TARGET_FILE:window_tests>)
