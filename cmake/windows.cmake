@@ -52,5 +52,6 @@ endfunction()
 
 add_installer_library(velkorin)
 add_installer(VelkorinSetup velkorin)
+include(cmake/signing.cmake)
 
 include(bench/bench.cmake)
