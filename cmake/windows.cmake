@@ -16,6 +16,8 @@ set_source_files_properties(shell/resources.rc PROPERTIES
     OBJECT_DEPENDS "${ASSETS}/icon.ico;${CMAKE_SOURCE_DIR}/shell/installer.manifest")
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${ASSETS} -I${CMAKE_SOURCE_DIR}/shell")
 
+include(cmake/signing.cmake)
+
 # add_installer_library(NAME [EXCLUDE_FROM_ALL]): the runtime and the program's
 # logic, all of the installer but its entry point, so tests link the same code.
 function(add_installer_library name)
@@ -52,6 +54,6 @@ endfunction()
 
 add_installer_library(velkorin)
 add_installer(VelkorinSetup velkorin)
-include(cmake/signing.cmake)
+sign_installer(VelkorinSetup)
 
 include(bench/bench.cmake)
