@@ -9,9 +9,10 @@
 
 namespace {
 
-// COM carries the system error code in its result; hand it on as the last error.
+// COM carries the system error code in its result; hand that on as the last
+// error, or the result itself where it holds no Win32 code.
 void KeepErrorOf(HRESULT result) {
-    if (HRESULT_FACILITY(result) == FACILITY_WIN32) SetLastError(HRESULT_CODE(result));
+    SetLastError(HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result) : (DWORD)result);
 }
 
 }  // namespace
@@ -22,6 +23,9 @@ char* ReadEnvironmentText(const char* name) {
     // block: Wine's GetEnvironmentVariableA cuts a GBK value short.
     size_t length = strlen(name);
     char* block = GetEnvironmentStringsA();
+    // The block is a copy from the heap, so no block is a refused heap; the
+    // system does not say how much it asked for.
+    if (!block) ReportAllocationFailure(0);
     const char* value = "";
     for (const char* entry = block; *entry; entry += strlen(entry) + 1)
         if (!_strnicmp(entry, name, length) && entry[length] == '=') {
@@ -47,16 +51,62 @@ bool CreateFolder(const char* path) { return CreateDirectoryA(path, nullptr); }
 
 namespace {
 
-// Fails when an existing target could not be rewritten in place: read-only,
-// in use, or not a file. A missing target is fine.
-bool TargetWritable(const char* path) {
+// The full form of a path, which the ANSI file functions take up to MAX_PATH.
+bool FullPath(const char* path, char (&full)[MAX_PATH], char** name) {
+    DWORD length = GetFullPathNameA(path, MAX_PATH, full, name);
+    if (length && length < MAX_PATH) return true;
+    if (length) SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+}
+
+// An existing target that CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL would
+// refuse stays refused: a folder, a read-only, hidden or system file; and
+// one in use. A missing target is fine.
+bool TargetReplaceable(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                      FILE_ATTRIBUTE_SYSTEM)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);
     return true;
 }
 
-bool WriteWhole(const char* path, const ByteBlock& block) {
+// Writes a file through a temporary one beside it, which replaces the target
+// only once complete: a failed or killed write never costs the old file, and
+// a symbolic link at the target is replaced, never written through. The
+// temporary is the target's name with its last byte changed, so it fits
+// wherever the target does and the next run overwrites or removes one that
+// a killed run left.
+bool WriteBeside(const char* path, bool (*write)(const char* temporary, void* what), void* what) {
+    char full[MAX_PATH];
+    char* name = nullptr;
+    if (path[0] && !FullPath(path, full, &name)) return false;
+    // No path, or one that ends in a separator, names no file.
+    if (!name) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    char temporary[MAX_PATH];
+    size_t length = strlen(full);
+    memcpy(temporary, full, length + 1);
+    // A GBK trail byte may be the last: '~' and '_' are trail bytes too.
+    temporary[length - 1] = temporary[length - 1] == '~' ? '_' : '~';
+    if (TargetReplaceable(full) && write(temporary, what) &&
+        MoveFileExA(temporary, full, MOVEFILE_REPLACE_EXISTING))
+        return true;
+    DWORD error = GetLastError();
+    DeleteFileA(temporary);
+    SetLastError(error);
+    return false;
+}
+
+bool WriteWhole(const char* path, void* what) {
+    const ByteBlock& block = *(const ByteBlock*)what;
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
@@ -72,31 +122,19 @@ bool WriteWhole(const char* path, const ByteBlock& block) {
     return ok;
 }
 
+bool SaveLink(const char* path, void* what) {
+    WCHAR widePath[MAX_PATH];
+    HRESULT result = E_INVALIDARG;
+    if (MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH))
+        result = ((IPersistFile*)what)->Save(widePath, TRUE);
+    KeepErrorOf(result);
+    return SUCCEEDED(result);
+}
+
 }  // namespace
 
-// The bytes go to a fresh file beside the target, which replaces the target
-// only once complete: a failed write never costs a working installation.
 bool WriteBytesToFile(const char* path, const ByteBlock& block) {
-    if (!path[0]) {
-        SetLastError(ERROR_INVALID_NAME);
-        return false;
-    }
-    if (!TargetWritable(path)) return false;
-    char folder[MAX_PATH];
-    char* name = nullptr;
-    DWORD length = GetFullPathNameA(path, MAX_PATH, folder, &name);
-    if (!length || length >= MAX_PATH || !name) {
-        SetLastError(ERROR_INVALID_NAME);
-        return false;
-    }
-    *name = 0;
-    char temporary[MAX_PATH];
-    if (!GetTempFileNameA(folder, "vlk", 0, temporary)) return false;
-    if (WriteWhole(temporary, block) && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) return true;
-    DWORD error = GetLastError();
-    DeleteFileA(temporary);
-    SetLastError(error);
-    return false;
+    return WriteBeside(path, WriteWhole, (void*)&block);
 }
 
 char* GetSpecialFolder(int32_t selector) {
@@ -140,18 +178,27 @@ bool CreateShortcut(const char* linkPath, const char* target, const char* descri
         KeepErrorOf(result);
         return false;
     }
-    link->SetPath(target);
-    link->SetShowCmd(SW_SHOW);
-    if (description) link->SetDescription(description);
-    if (arguments) link->SetArguments(arguments);
-    if (workingFolder) link->SetWorkingDirectory(workingFolder);
-    char* path = JoinTexts(linkPath, strchr(linkPath, '.') ? "" : ".lnk");
-    WCHAR widePath[MAX_PATH];
-    result = E_INVALIDARG;
-    if (MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH)) result = file->Save(widePath, TRUE);
-    ReleaseText(path);
+    // The link object holds a target of up to MAX_PATH; Wine keeps a longer
+    // one as stray bytes and still answers S_FALSE.
+    char full[MAX_PATH];
+    bool saved = FullPath(target, full, nullptr);
+    if (saved) {
+        result = link->SetPath(target);
+        KeepErrorOf(result);
+        saved = SUCCEEDED(result);
+    }
+    if (saved) {
+        link->SetShowCmd(SW_SHOW);
+        if (description) link->SetDescription(description);
+        if (arguments) link->SetArguments(arguments);
+        if (workingFolder) link->SetWorkingDirectory(workingFolder);
+        char* path = JoinTexts(linkPath, linkPath[0] && !strchr(linkPath, '.') ? ".lnk" : "");
+        saved = WriteBeside(path, SaveLink, file);
+        ReleaseText(path);
+    }
+    DWORD error = GetLastError();
     file->Release();
     link->Release();
-    KeepErrorOf(result);
-    return SUCCEEDED(result);
+    SetLastError(error);
+    return saved;
 }

@@ -122,13 +122,15 @@ void (*ShellFunction(const char* name))() {
     return shell ? (void (*)())GetProcAddress(shell, name) : nullptr;
 }
 
+void ReportAllocationFailure(uint32_t size) {
+    char message[64];
+    BuildAllocationMessage(message, sizeof message, size);
+    ReportRuntimeError(message, 0);
+}
+
 char* AllocateText(uint32_t size) {
     char* text = (char*)HeapAlloc(GetProcessHeap(), 0, size);
-    if (!text) {
-        char message[64];
-        BuildAllocationMessage(message, sizeof message, size);
-        ReportRuntimeError(message, 0);
-    }
+    if (!text) ReportAllocationFailure(size);
     return text;
 }
 

@@ -34,4 +34,5 @@ void (*ShellFunction(const char* name))();
 // Texts and blocks handed to the program come from the process heap; a
 // refused request is fatal ("分配 %d 字节内存失败!").
 char* AllocateText(uint32_t size);
+[[noreturn]] void ReportAllocationFailure(uint32_t size);
 void ReleaseText(char* text);

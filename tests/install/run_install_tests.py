@@ -7,7 +7,8 @@ Wine runs as root here and root ignores file permissions, so the read-only
 folder is a read-only bind mount and the full disk a small tmpfs; both hold
 an installed.exe whose bytes must survive. The links that the test program
 saves are read again afterwards with lnkinfo, a parser independent of the
-shell that wrote them. Mounts are undone whatever happens.
+shell that wrote them, and symbolic links at the install's names must have
+been replaced, not written through. Mounts are undone whatever happens.
 """
 import os
 import shutil
@@ -30,6 +31,9 @@ LINKS = {
 TARGET = "C:\\windows\\notepad.exe"
 # The executable already installed in the read-only folder and on the full disk.
 INSTALLED = bytes(i % 251 for i in range(5000))
+# The symbolic links at the install's names and the user's files they point at.
+SYMLINKS = {"Velkorin7.5.lnk": ("user-file.txt", b"a user's own notes\n"),
+            "Quorvane7.5.exe": ("user-exe.txt", b"a user's own program\n")}
 
 
 def windows_path(path):
@@ -54,14 +58,35 @@ def check_links(folder):
     return failures
 
 
+def make_symlinks(folder):
+    for name, (target, data) in SYMLINKS.items():
+        with open(os.path.join(folder, target), "wb") as f:
+            f.write(data)
+        os.symlink(target, os.path.join(folder, name))
+
+
+def check_symlinks(folder):
+    """The links at the install's names were replaced by files of their own; the user's files kept their bytes."""
+    failures = []
+    for name, (target, data) in SYMLINKS.items():
+        if os.path.islink(os.path.join(folder, name)):
+            failures.append(f"{name} is still a symbolic link")
+        with open(os.path.join(folder, target), "rb") as f:
+            if f.read() != data:
+                failures.append(f"{target}, which {name} pointed at, was written through the link")
+    return failures
+
+
 def main():
     exe, emulator = sys.argv[1], sys.argv[2:]
     work = tempfile.mkdtemp(prefix="install-tests-", dir=os.path.dirname(os.path.abspath(exe)))
     mounted = []
     try:
-        source, readonly, full, links = (os.path.join(work, n) for n in ("source", "readonly", "full", "links"))
-        for folder in (source, readonly, full, links):
+        source, readonly, full, links, symlinks = (os.path.join(work, n) for n in
+                                                   ("source", "readonly", "full", "links", "symlinks"))
+        for folder in (source, readonly, full, links, symlinks):
             os.mkdir(folder)
+        make_symlinks(symlinks)
         with open(os.path.join(source, "installed.exe"), "wb") as f:
             f.write(INSTALLED)
         subprocess.run(["mount", "--bind", source, readonly], check=True)
@@ -74,7 +99,7 @@ def main():
 
         env = dict(os.environ, INSTALL_TEST_ENV_SET="C:\\Program Files", INSTALL_TEST_ENV_EMPTY="",
                    INSTALL_TEST_ENV_GBK="D:\\誠", INSTALL_TEST_READONLY=windows_path(readonly),
-                   INSTALL_TEST_FULL=windows_path(full), INSTALL_TEST_LINKS=windows_path(links))
+                   INSTALL_TEST_FULL=windows_path(full), INSTALL_TEST_LINKS=windows_path(links), INSTALL_TEST_SYMLINKS=windows_path(symlinks))
         command = emulator + [exe]
         if not env.get("DISPLAY"):
             # The refused-heap test reads an error box, which needs a display.
@@ -87,6 +112,12 @@ def main():
             print("lnkinfo check failed:", failure)
         if not failures:
             print(f"lnkinfo check passed: {len(LINKS)} links")
+        replaced = check_symlinks(symlinks)
+        for failure in replaced:
+            print("symbolic link check failed:", failure)
+        if not replaced:
+            print(f"symbolic link check passed: {len(SYMLINKS)} links replaced")
+        failures += replaced
         return result or (1 if failures else 0)
     finally:
         for point in reversed(mounted):

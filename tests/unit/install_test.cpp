@@ -184,6 +184,21 @@ int JoinWithRefusedHeap() {
     return 3;  // not reached when the refusal is fatal
 }
 
+// The child side of the refused-environment test: an environment of 8 MB
+// (256 values of 32,000 bytes) whose copy the heap can no longer give once
+// every free stretch of 4 MiB or more is reserved.
+int ReadWithRefusedEnvironment() {
+    std::string value(32000, 'v');
+    for (int i = 0; i < 256; i++)
+        if (!SetEnvironmentVariableA(("VELKORIN_FILL_" + std::to_string(i)).c_str(), value.c_str())) return 2;
+    for (size_t size = (size_t)1 << 30; size >= (4u << 20); size /= 2) {
+        while (VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) {
+        }
+    }
+    ReleaseText(ReadEnvironmentText("ProgramFiles"));
+    return 3;  // not reached when the refusal is fatal
+}
+
 struct ErrorBox {
     DWORD process;
     HWND window;
@@ -202,10 +217,12 @@ BOOL CALLBACK FindErrorBox(HWND window, LPARAM parameter) {
     return TRUE;
 }
 
-TEST(JoinTexts, RefusedHeapShowsTheByteCountAndEndsWithMinusOne) {
+// Runs this program with the arguments and gives the text of the fatal box
+// it shows, then its exit code once the box is dismissed.
+void RunToFatalBox(const std::string& arguments, std::string* text, DWORD* exitCode) {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string command = std::string("\"") + self + "\" --join-with-refused-heap";
+    std::string command = std::string("\"") + self + "\" " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child;
@@ -217,25 +234,44 @@ TEST(JoinTexts, RefusedHeapShowsTheByteCountAndEndsWithMinusOne) {
         if (WaitForSingleObject(child.hProcess, 100) == WAIT_OBJECT_0) break;
         EnumWindows(FindErrorBox, (LPARAM)&box);
     }
-    char text[512] = "";
+    char boxText[512] = "";
     if (box.window) {
-        GetDlgItemTextA(box.window, 0xFFFF, text, sizeof text);
+        GetDlgItemTextA(box.window, 0xFFFF, boxText, sizeof boxText);
         PostMessageA(box.window, WM_COMMAND, IDOK, 0);
     }
     bool ended = WaitForSingleObject(child.hProcess, 10000) == WAIT_OBJECT_0;
     if (!ended) TerminateProcess(child.hProcess, 0);
-    DWORD exitCode = 0;
-    GetExitCodeProcess(child.hProcess, &exitCode);
+    GetExitCodeProcess(child.hProcess, exitCode);
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
-    ASSERT_TRUE(box.window) << "no box titled 错误 from the child; its exit code " << exitCode;
-    // 运行时出错! / blank / 错误信息：分配 16777217 字节内存失败!
-    EXPECT_STREQ(text,
-                 "\xD4\xCB\xD0\xD0\xCA\xB1\xB3\xF6\xB4\xED!\r\n\r\n"
-                 "\xB4\xED\xCE\xF3\xD0\xC5\xCF\xA2\xA3\xBA"
-                 "\xB7\xD6\xC5\xE4 16777217 \xD7\xD6\xBD\xDA\xC4\xDA\xB4\xE6\xCA\xA7\xB0\xDC!\r\n");
+    ASSERT_TRUE(box.window) << "no box titled 错误 from the child; its exit code " << *exitCode;
     EXPECT_TRUE(ended) << "the child did not end once its box was dismissed";
-    EXPECT_EQ(exitCode, 0xFFFFFFFFu) << "exit code after the fatal error";
+    *text = boxText;
+}
+
+// A refused heap is the fatal box, with the byte count asked for where it is
+// known (GetEnvironmentStringsA, which gives no block, does not say), and
+// exit code -1.
+TEST(RefusedHeap, ShowsTheFatalBoxAndEndsWithMinusOne) {
+    const struct {
+        const char* child;
+        const char* size;
+    } cases[] = {
+        {"--join-with-refused-heap", "16777217"},
+        {"--read-with-refused-environment", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.child);
+        std::string text;
+        DWORD exitCode = 0;
+        RunToFatalBox(c.child, &text, &exitCode);
+        // 运行时出错! / blank / 错误信息：分配 N 字节内存失败!
+        EXPECT_EQ(text, std::string("\xD4\xCB\xD0\xD0\xCA\xB1\xB3\xF6\xB4\xED!\r\n\r\n"
+                                    "\xB4\xED\xCE\xF3\xD0\xC5\xCF\xA2\xA3\xBA"
+                                    "\xB7\xD6\xC5\xE4 ") +
+                            c.size + " \xD7\xD6\xBD\xDA\xC4\xDA\xB4\xE6\xCA\xA7\xB0\xDC!\r\n");
+        EXPECT_EQ(exitCode, 0xFFFFFFFFu) << "exit code after the fatal error";
+    }
 }
 
 using CreateFolderTest = ScratchTest;
@@ -292,25 +328,36 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
         Where where;
         const char* folder;  // under the place
         const char* file;
-        size_t before;  // size of the file there before; 0: none
+        size_t before;     // size of the file there before; 0: none
+        DWORD attributes;  // of what stands there before: a file's, or FILE_ATTRIBUTE_DIRECTORY
         Hold hold;
         size_t count;
         bool result;
         DWORD error;
     };
     const Case cases[] = {
-        {"new file", Where::Scratch, "", "\\new.exe", 0, Hold::Nothing, 70000, true, 0},
-        {"forward slashes", Where::Scratch, "/Velkorin", "/Quorvane7.5.exe", 0, Hold::Nothing, 3000, true, 0},
-        {"existing file replaced", Where::Scratch, "", "\\old.exe", 50000, Hold::Nothing, 20000, true, 0},
-        {"count 0", Where::Scratch, "", "\\zero.exe", 4000, Hold::Nothing, 0, true, 0},
-        {"missing folder", Where::Scratch, "\\missing", "\\a.exe", 0, Hold::Nothing, 100, false,
+        {"new file", Where::Scratch, "", "\\new.exe", 0, 0, Hold::Nothing, 70000, true, 0},
+        {"forward slashes", Where::Scratch, "/Velkorin", "/Quorvane7.5.exe", 0, 0, Hold::Nothing, 3000, true,
+         0},
+        {"existing file replaced", Where::Scratch, "", "\\old.exe", 50000, 0, Hold::Nothing, 20000, true, 0},
+        {"count 0", Where::Scratch, "", "\\zero.exe", 4000, 0, Hold::Nothing, 0, true, 0},
+        {"missing folder", Where::Scratch, "\\missing", "\\a.exe", 0, 0, Hold::Nothing, 100, false,
          ERROR_PATH_NOT_FOUND},
-        {"held open", Where::Scratch, "", "\\running.exe", 5000, Hold::OpenHandle, 100, false,
+        {"held open", Where::Scratch, "", "\\running.exe", 5000, 0, Hold::OpenHandle, 100, false,
          ERROR_SHARING_VIOLATION},
-        {"read-only mount", Where::ReadOnlyMount, "", "\\installed.exe", 5000, Hold::Nothing, 100, false,
+        {"read-only mount", Where::ReadOnlyMount, "", "\\installed.exe", 5000, 0, Hold::Nothing, 100, false,
          ERROR_ACCESS_DENIED},
-        {"full disk", Where::FullDisk, "", "\\installed.exe", 5000, Hold::Nothing, 1 << 20, false,
+        {"full disk", Where::FullDisk, "", "\\installed.exe", 5000, 0, Hold::Nothing, 1 << 20, false,
          ERROR_DISK_FULL},
+        // What CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL refuses stays refused.
+        {"read-only file", Where::Scratch, "", "\\readonly.exe", 5000, FILE_ATTRIBUTE_READONLY, Hold::Nothing,
+         100, false, ERROR_ACCESS_DENIED},
+        {"hidden file", Where::Scratch, "", "\\hidden.exe", 5000, FILE_ATTRIBUTE_HIDDEN, Hold::Nothing, 100,
+         false, ERROR_ACCESS_DENIED},
+        {"system file", Where::Scratch, "", "\\system.exe", 5000, FILE_ATTRIBUTE_SYSTEM, Hold::Nothing, 100,
+         false, ERROR_ACCESS_DENIED},
+        {"folder in the way", Where::Scratch, "", "\\Velkorin", 0, FILE_ATTRIBUTE_DIRECTORY, Hold::Nothing,
+         100, false, ERROR_ACCESS_DENIED},
     };
     const std::string readOnly = Place("INSTALL_TEST_READONLY");
     const std::string full = Place("INSTALL_TEST_FULL");
@@ -330,9 +377,13 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
         std::string path = folder + c.file;
         std::string before = ReadFileBytes(path);
         if (c.before && c.where == Where::Scratch) WriteFileBytes(path, before = Pattern(c.before, 7));
+        if (c.attributes && c.attributes != FILE_ATTRIBUTE_DIRECTORY) {
+            ASSERT_TRUE(SetFileAttributesA(path.c_str(), c.attributes)) << "attributes of " << path;
+        }
         ASSERT_EQ(before.size(), c.before ? c.before : strlen("(missing)")) << "fixture at " << path;
         std::vector<std::string> entries = FolderEntries(folder);
         if (c.result && !c.before) entries.push_back(c.file + 1);
+        DWORD attributes = GetFileAttributesA(path.c_str());
         HANDLE held = INVALID_HANDLE_VALUE;
         if (c.hold == Hold::OpenHandle)
             held = CreateFileA(path.c_str(), GENERIC_READ,
@@ -356,8 +407,59 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
         EXPECT_TRUE(after == expected) << "content of " << path;
         EXPECT_EQ(Sorted(FolderEntries(folder)), Sorted(entries))
             << "files in " << folder << " (no temporary file may stay)";
+        if (!c.result) {
+            EXPECT_EQ(GetFileAttributesA(path.c_str()), attributes) << "attributes of " << path;
+        }
     }
     RemoveTree(scratch);
+}
+
+using WriteBesideTest = ScratchTest;
+
+// The temporary file is the target's name with its last byte changed: one
+// that a killed install left is the next install's to overwrite or remove.
+TEST_F(WriteBesideTest, TemporaryLeftByAKilledInstallIsRemoved) {
+    const std::string target = scratch + "\\Quorvane7.5.exe", left = scratch + "\\Quorvane7.5.ex~";
+    std::vector<uint8_t> block = MakeBlock(Pattern(3000, 5));
+    for (Hold hold : {Hold::Nothing, Hold::OpenHandle}) {
+        SCOPED_TRACE(hold == Hold::Nothing ? "write succeeds" : "target held open");
+        WriteFileBytes(target, "an earlier build");
+        WriteFileBytes(left, Pattern(109568, 1));
+        HANDLE held = hold == Hold::Nothing ? INVALID_HANDLE_VALUE
+                                            : CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                          nullptr, OPEN_EXISTING, 0, nullptr);
+        bool result = WriteBytesToFile(target.c_str(), AsBlock(block));
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        EXPECT_EQ(result, hold == Hold::Nothing);
+        EXPECT_EQ(FolderEntries(scratch), std::vector<std::string>{"Quorvane7.5.exe"});
+    }
+    // And the link's, which the shell saves there first.
+    const std::string link = scratch + "\\Velkorin7.5.lnk";
+    WriteFileBytes(scratch + "\\Velkorin7.5.ln~", std::string(4000, 0));
+    ASSERT_TRUE(CreateShortcut(link.c_str(), "C:\\windows\\notepad.exe", ShortcutDescription))
+        << "error " << GetLastError();
+    EXPECT_EQ(Sorted(FolderEntries(scratch)), Sorted({"Quorvane7.5.exe", "Velkorin7.5.lnk"}));
+}
+
+// A target that fits MAX_PATH is written, however little room its folder leaves.
+TEST_F(WriteBesideTest, TargetThatFitsIsWrittenInAFolderOf248Bytes) {
+    std::string folder = scratch + "\\";
+    folder += std::string(248 - folder.size(), 'f');
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr))
+        << folder.size() << " bytes: error " << GetLastError();
+    std::vector<uint8_t> block = MakeBlock(Pattern(5000, 9));
+    const std::string fits = folder + "\\" + std::string(259 - folder.size() - 5, 'q') + ".exe";
+    ASSERT_EQ(259u, fits.size());
+    EXPECT_TRUE(WriteBytesToFile(fits.c_str(), AsBlock(block))) << "error " << GetLastError();
+    EXPECT_TRUE(ReadFileBytes(fits) == Pattern(5000, 9));
+    ASSERT_TRUE(CreateShortcut((folder + "\\" + std::string(259 - folder.size() - 5, 'l') + ".lnk").c_str(),
+                               fits.c_str(), ShortcutDescription))
+        << "error " << GetLastError();
+    const std::string over = folder + "\\" + std::string(260 - folder.size() - 5, 'q') + ".exe";
+    SetLastError(0);
+    EXPECT_FALSE(WriteBytesToFile(over.c_str(), AsBlock(block)));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(FolderEntries(folder).size(), 2u) << "only the file and the link in " << folder;
 }
 
 TEST(WriteBytesToFile, EmptyPathTouchesNothing) {
@@ -567,6 +669,70 @@ TEST_F(CreateShortcutTest, MissingFolderSavesNothing) {
     EXPECT_TRUE(FolderEntries(scratch).empty()) << "nothing may be created in " << scratch;
 }
 
+TEST_F(CreateShortcutTest, RefusedTargetOrPlaceSavesNothing) {
+    const std::string link = scratch + "\\Velkorin7.5.lnk", notepad = "C:\\windows\\notepad.exe";
+    const std::string longTarget = "C:\\" + std::string(300, 't') + "\\Quorvane7.5.exe";
+    const struct {
+        const char* what;
+        std::string link, target;
+        DWORD attributes;  // of a file made at the link before, or FILE_ATTRIBUTE_DIRECTORY; 0: none
+        DWORD error;
+    } cases[] = {
+        // The link object holds no target longer than MAX_PATH.
+        {"target too long", link, longTarget, 0, ERROR_FILENAME_EXCED_RANGE},
+        {"read-only link", link, notepad, FILE_ATTRIBUTE_READONLY, ERROR_ACCESS_DENIED},
+        {"hidden link", link, notepad, FILE_ATTRIBUTE_HIDDEN, ERROR_ACCESS_DENIED},
+        {"folder in the way", link, notepad, FILE_ATTRIBUTE_DIRECTORY, ERROR_ACCESS_DENIED},
+        // An empty link path names no file: no ".lnk" in the current folder.
+        {"no link path", "", notepad, 0, ERROR_INVALID_NAME},
+    };
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, current);
+    const std::vector<std::string> currentBefore = FolderEntries(current);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(scratch);
+        ASSERT_TRUE(CreateDirectoryA(scratch.c_str(), nullptr));
+        if (c.attributes == FILE_ATTRIBUTE_DIRECTORY) {
+            ASSERT_TRUE(CreateDirectoryA(c.link.c_str(), nullptr));
+        }
+        if (c.attributes && c.attributes != FILE_ATTRIBUTE_DIRECTORY) {
+            WriteFileBytes(c.link, "a user's own file");
+            ASSERT_TRUE(SetFileAttributesA(c.link.c_str(), c.attributes));
+        }
+        std::vector<std::string> before = FolderEntries(scratch);
+        SetLastError(0);
+        EXPECT_FALSE(CreateShortcut(c.link.c_str(), c.target.c_str(), ShortcutDescription));
+        EXPECT_EQ(GetLastError(), c.error) << "error code of the refusal";
+        EXPECT_EQ(FolderEntries(scratch), before) << "files in " << scratch;
+        if (c.attributes && c.attributes != FILE_ATTRIBUTE_DIRECTORY) {
+            EXPECT_EQ(ReadFileBytes(c.link), "a user's own file");
+        }
+    }
+    EXPECT_EQ(FolderEntries(current), currentBefore) << "files in the current folder " << current;
+}
+
+// The wrapper's folder of symbolic links: Velkorin7.5.lnk and Quorvane7.5.exe
+// point at a user's files, which must keep their bytes; the wrapper then
+// checks that the links were replaced by files of their own.
+TEST(WriteBeside, SymbolicLinkAtTheTargetIsReplacedNotWrittenThrough) {
+    const std::string places = Place("INSTALL_TEST_SYMLINKS");
+    ASSERT_FALSE(places.empty()) << "run through tests/install/run_install_tests.py";
+    const std::string userLink = ReadFileBytes(places + "\\user-file.txt");
+    const std::string userExe = ReadFileBytes(places + "\\user-exe.txt");
+    ASSERT_NE(userLink, "(missing)");
+    std::vector<uint8_t> block = MakeBlock(Pattern(4000, 2));
+    EXPECT_TRUE(WriteBytesToFile((places + "\\Quorvane7.5.exe").c_str(), AsBlock(block)))
+        << "error " << GetLastError();
+    EXPECT_TRUE(CreateShortcut((places + "\\Velkorin7.5.lnk").c_str(), "C:\\windows\\notepad.exe",
+                               ShortcutDescription))
+        << "error " << GetLastError();
+    EXPECT_EQ(ReadFileBytes(places + "\\user-file.txt"), userLink) << "the file the link pointed at changed";
+    EXPECT_EQ(ReadFileBytes(places + "\\user-exe.txt"), userExe) << "the file the link pointed at changed";
+    EXPECT_TRUE(ReadFileBytes(places + "\\Quorvane7.5.exe") == Pattern(4000, 2));
+    EXPECT_TRUE(LoadLink(places + "\\Velkorin7.5.lnk").loaded);
+}
+
 TEST_F(CreateShortcutTest, InstallShapedPathsWithForwardSlashes) {
     ASSERT_TRUE(CreateDirectoryA((scratch + "\\Velkorin").c_str(), nullptr));
     std::string target = scratch + InstallExeSuffix;
@@ -583,6 +749,8 @@ TEST_F(CreateShortcutTest, InstallShapedPathsWithForwardSlashes) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && strcmp(argv[1], "--join-with-refused-heap") == 0) return JoinWithRefusedHeap();
+    if (argc == 2 && strcmp(argv[1], "--read-with-refused-environment") == 0)
+        return ReadWithRefusedEnvironment();
     OleInitialize(nullptr);
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
