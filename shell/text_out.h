@@ -15,14 +15,27 @@ inline TextOut StartText(char* buffer, size_t capacity) {
     return TextOut{buffer, capacity ? capacity - 1 : 0, 0};
 }
 
-inline void PutText(TextOut* out, const char* text) {
-    for (; text && *text; text++, out->length++) {
-        if (out->room) {
-            *out->at++ = *text;
-            *out->at = 0;
-            out->room--;
-        }
+inline void PutByte(TextOut* out, char c) {
+    if (out->room) {
+        *out->at++ = c;
+        *out->at = 0;
+        out->room--;
     }
+    out->length++;
+}
+
+inline void PutText(TextOut* out, const char* text) {
+    for (; text && *text; text++) PutByte(out, *text);
+}
+
+inline void PutBytes(TextOut* out, const char* text, size_t count) {
+    for (size_t i = 0; i < count; i++) PutByte(out, text[i]);
+}
+
+// 0x and eight upper-case digits, as HRESULTs are written.
+inline void PutHex(TextOut* out, uint32_t value) {
+    PutText(out, "0x");
+    for (int shift = 28; shift >= 0; shift -= 4) PutByte(out, "0123456789ABCDEF"[(value >> shift) & 15]);
 }
 
 inline void PutDecimal(TextOut* out, int64_t value) {
