@@ -6,6 +6,10 @@ starts in the run's prefix; it ends them all (wineserver -k) before it stops
 the display, because a Wine process whose display goes away can hang.
 Several sessions of different sizes may follow one another in one test.
 
+A session may run Wine as an unprivileged user in a prefix that user owns
+(setpriv), since root ignores file permissions; the display and the output
+files stay root's.
+
 CTest passes the paths in the environment:
   E2E_PREFIX     the Wine prefix of the run, used only by end-to-end tests,
                  since a session kills every Wine process in it
@@ -104,9 +108,11 @@ class Program:
 
 
 class Session:
-    def __init__(self, width=1024, height=768):
+    def __init__(self, width=1024, height=768, prefix=None, user=None):
+        """A session in the run's prefix, or in prefix as the Unix user (uid, gid) that owns it."""
         self.size = (width, height)
-        self.prefix = _path("E2E_PREFIX")
+        self.prefix = prefix or _path("E2E_PREFIX")
+        self.user = user
         self.probe_exe = _path("E2E_PROBE")
         self.display = None
         self.xvfb = None
@@ -138,17 +144,24 @@ class Session:
         for program in self.programs:
             program.kill()
         if self.browser_set:
-            subprocess.run(["wine", "reg", "delete", BROWSER_KEY, "/v", "Browsers", "/f"], env=self.env(),
-                           capture_output=True)
+            subprocess.run(self.command("wine", "reg", "delete", BROWSER_KEY, "/v", "Browsers", "/f"),
+                           env=self.env(), capture_output=True)
             self.browser_set = False
-        subprocess.run(["wineserver", "-k"], env=self.env(), stderr=subprocess.DEVNULL)
-        subprocess.run(["wineserver", "-w"], env=self.env(), timeout=30)
+        subprocess.run(self.command("wineserver", "-k"), env=self.env(), stderr=subprocess.DEVNULL)
+        subprocess.run(self.command("wineserver", "-w"), env=self.env(), timeout=30)
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait(10)
             self.xvfb = None
         if self.files:
             self.files.cleanup()
+
+    def command(self, *command):
+        """A Wine command line of this session: run as its user, if it has one."""
+        if not self.user:
+            return list(command)
+        uid, gid = self.user
+        return ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups", "--", *command]
 
     def env(self):
         """The Unix environment of a Wine process of this session."""
@@ -159,8 +172,8 @@ class Session:
     def set_browser(self, command):
         """Makes Wine's browser launcher in the prefix run command, never a browser of the machine's,
         until the session stops."""
-        subprocess.run(["wine", "reg", "add", BROWSER_KEY, "/v", "Browsers", "/d", command, "/f"], env=self.env(),
-                       check=True, capture_output=True)
+        subprocess.run(self.command("wine", "reg", "add", BROWSER_KEY, "/v", "Browsers", "/d", command, "/f"),
+                       env=self.env(), check=True, capture_output=True)
         self.browser_set = True
 
     def logging_browser(self):
@@ -187,7 +200,7 @@ class Session:
         variables = [f"{name}={value or ''}" for name, value in (windows_env or {}).items()]
         windows_exe = windows_exe or "Z:" + exe.replace("/", "\\")
         with open(output_path, "wb") as output:
-            process = subprocess.Popen(["wine", self.probe_exe, "run", *variables, windows_exe],
+            process = subprocess.Popen(self.command("wine", self.probe_exe, "run", *variables, windows_exe),
                                        cwd=os.path.dirname(exe), env=dict(self.env(), **(wine_env or {})),
                                        stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT)
         program = Program(process, output_path)
@@ -199,7 +212,7 @@ class Session:
         # Files, not pipes: the Wine system processes that a first Wine process
         # starts inherit its output, and would hold a pipe open for good.
         with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
-            code = subprocess.run(["wine", self.probe_exe, *map(str, args)], env=self.env(),
+            code = subprocess.run(self.command("wine", self.probe_exe, *map(str, args)), env=self.env(),
                                   stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=60).returncode
             out.seek(0)
             err.seek(0)
@@ -337,6 +350,10 @@ class SessionTestCase(E2ETestCase):
     @classmethod
     def setUpClass(cls):
         cls.installer = installer()
-        cls.session = Session()
+        cls.session = cls.new_session()
         cls.session.start()
         cls.addClassCleanup(cls.session.stop)
+
+    @classmethod
+    def new_session(cls):
+        return Session()

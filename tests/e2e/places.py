@@ -4,14 +4,16 @@ prefix, the texts it shows, and a test case that starts it and reads its box.
 
 Wine runs as root here, which ignores file permissions, so a place that may
 not be written is a read-only bind mount of itself; Wine reports that as
-access refused.
+access refused. A read-only file refuses only a user other than root, whom
+unprivileged_session runs Wine as.
 """
 import os
+import pwd
 import shutil
 import subprocess
 import tempfile
 
-from harness import SessionTestCase, compare_to_bmp, control_id, poll
+from harness import Session, SessionTestCase, compare_to_bmp, control_id, poll
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
@@ -27,6 +29,8 @@ BOX_TITLE = "安装未完成"
 ADMIN_LINE = "请右键单击安装程序，选择“以管理员身份运行”后重试。"
 ACCESS_DENIED, PATH_NOT_FOUND, SHARING_VIOLATION = 5, 3, 32
 OLD_BYTES = b"an earlier build of the application\n" * 64
+UNPRIVILEGED_USER = "velkorin-e2e"
+MAKE_PREFIX = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "make-prefix.sh")
 
 # The paths as the installer builds them: folder value, then the suffix.
 PROGRAMS_TEXT = "C:\\users\\root\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\"
@@ -64,13 +68,35 @@ def link_fields(path):
     return fields
 
 
+def unprivileged_session():
+    """A session as the unprivileged user velkorin-e2e, in a prefix of its own beside the run's: root ignores
+    file permissions, so only such a user meets a read-only file as a user does. The user is made when
+    missing, a system user without home or shell; the prefix's parent is the user's, since Wine takes a
+    prefix only from its owner and make-prefix.sh removes and remakes it."""
+    try:
+        entry = pwd.getpwnam(UNPRIVILEGED_USER)
+    except KeyError:
+        subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
+                        "/usr/sbin/nologin", UNPRIVILEGED_USER], check=True)
+        entry = pwd.getpwnam(UNPRIVILEGED_USER)
+    parent = os.environ["E2E_PREFIX"] + "-unprivileged"
+    shutil.rmtree(parent, ignore_errors=True)
+    os.mkdir(parent)
+    os.chown(parent, entry.pw_uid, entry.pw_gid)
+    session = Session(prefix=os.path.join(parent, "prefix"), user=(entry.pw_uid, entry.pw_gid))
+    subprocess.run(session.command("sh", MAKE_PREFIX, session.prefix), check=True)
+    return session
+
+
 class InstallTestCase(SessionTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         prefix = cls.session.prefix
+        # Wine names the profile folder after the Unix user.
+        cls.wine_user = pwd.getpwuid(cls.session.user[0]).pw_name if cls.session.user else "root"
         cls.program_files = os.path.join(prefix, "drive_c", "Program Files")
-        cls.programs = os.path.join(prefix, "drive_c", "users", "root", "AppData", "Roaming", "Microsoft",
+        cls.programs = os.path.join(prefix, "drive_c", "users", cls.wine_user, "AppData", "Roaming", "Microsoft",
                                     "Windows", "Start Menu", "Programs")
         cls.folder = os.path.join(cls.program_files, "Velkorin")
         cls.exe = os.path.join(cls.folder, "Quorvane7.5.exe")
@@ -82,8 +108,12 @@ class InstallTestCase(SessionTestCase):
     def setUp(self):
         shutil.rmtree(self.folder, ignore_errors=True)
         shutil.rmtree(self.menu_folder, ignore_errors=True)
-        if os.path.lexists(self.desktop_link):
+        if os.path.isdir(self.desktop_link) and not os.path.islink(self.desktop_link):
+            shutil.rmtree(self.desktop_link)
+        elif os.path.lexists(self.desktop_link):
             os.remove(self.desktop_link)
+        if os.path.lexists(self.desktop_link[:-1] + "~"):
+            os.remove(self.desktop_link[:-1] + "~")
 
     def start(self, windows_env=None, exe=None, windows_exe=None):
         """Starts the installer, or the copy exe, which windows_exe may name on a drive other than Z:."""
@@ -99,22 +129,41 @@ class InstallTestCase(SessionTestCase):
             self.fail("expected the finish button shown after the install, it stayed hidden")
 
     def read_box(self):
-        """The failure box's text, once it is shown; then presses its OK button."""
+        """The failure box's text, once it is shown and lies on the screen; then presses its OK button."""
         box = self.session.probe("msgbox", BOX_TITLE, 15)
         self.session.probe("ok", BOX_TITLE)
         self.assertEqual(self.window["hwnd"], box["owner"], "expected the box owned by the main window")
         self.assertEqual(["确定"], [button["text"] for button in box["buttons"]], "expected an OK button only")
+        left, top, width, height = box["rect"]
+        screen_width, screen_height = box["screen"]
+        self.assertTrue(0 <= left and left + width <= screen_width and height <= screen_height,
+                        f"expected the box {box['rect']} on the screen of {box['screen']}")
         return box["text"]
 
-    def expected_box(self, failures):
-        """The box text for failed steps given as (name, path text, error code)."""
+    def reason(self, what):
+        """The words after a path: a cause given as text, or the system's text for an error code, or the
+        code itself where the system has none (an HRESULT in hex)."""
+        if isinstance(what, str):
+            return what
+        try:
+            return self.session.probe("message", what)["text"].rstrip("\r\n ")
+        except AssertionError:
+            return f"错误代码 0x{what:08X}" if what >> 31 else f"错误代码 {what}"
+
+    def expected_lines(self, failures):
+        """The box's lines for failed steps given as (name, path text or None, error code or cause): a line
+        of a step with a path as (before the path, path, after it), the others as texts."""
         lines = ["以下步骤未能完成："]
-        for name, path, code in failures:
-            message = self.session.probe("message", code)["text"].rstrip("\r\n ")
-            lines.append(f"{name}：{path}（{message}）")
-        if any(code == ACCESS_DENIED for _, _, code in failures):
+        for name, path, what in failures:
+            reason = self.reason(what)
+            lines.append((f"{name}：", path, f"（{reason}）") if path else f"{name}：{reason}")
+        if any(what == ACCESS_DENIED for _, _, what in failures):
             lines.append(ADMIN_LINE)
-        return "\r\n".join(lines)
+        return lines
+
+    def expected_box(self, failures):
+        """The box text for failed steps whose lines all fit: every path whole."""
+        return "\r\n".join(line if isinstance(line, str) else "".join(line) for line in self.expected_lines(failures))
 
     def assertScreenShows(self, rect, name):
         """The rectangle on screen equals the picture, once the repaint has come: a control's picture from

@@ -10,6 +10,7 @@ on screen and ends it with Escape, installing nothing.
 """
 import hashlib
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -17,10 +18,17 @@ from collections import namedtuple
 
 from harness import poll
 from places import (ACCESS_DENIED, AWAY, BANNER_LEFT, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, INSTALL_RECT,
-                    OLD_BYTES, PATH_NOT_FOUND, SHARING_VIOLATION, TARGET, InstallTestCase, link_fields, picture,
-                    read_bytes, write_bytes)
+                    MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND, SHARING_VIOLATION, TARGET, InstallTestCase, link_fields,
+                    picture, read_bytes, unprivileged_session, write_bytes)
 
 DISK_FULL = 112
+FILENAME_TOO_LONG = 206
+CLASS_NOT_REGISTERED = 0x80040154
+READ_ONLY_FILE = "该文件为只读文件"
+FOLDER_IN_THE_WAY = "此处已有同名文件夹"
+NO_DESKTOP = "无法确定桌面文件夹"
+NO_PROGRAMS = "无法确定开始菜单程序文件夹"
+SHELL_LINK_CLASS = "HKLM\\Software\\Classes\\CLSID\\{00021401-0000-0000-C000-000000000046}"
 COLOR_BTNFACE = 15
 BLACK = (0, 0, 0)
 FOLDER = "folder"
@@ -33,6 +41,20 @@ MENU = "C:\\users\\root\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Progr
 DESKTOP_LINK_TEXT = "C:\\users\\root\\Desktop\\/Velkorin7.5.lnk"
 # A Program Files value of 261 bytes: 3 + 43 × 6 GBK bytes.
 LONG_PROGRAM_FILES = "C:\\" + "很长的路径" * 43
+
+
+def gbk_path(size):
+    """A Program Files value of size GBK bytes under C:\\, in folders of at most 30 bytes (a Unix name holds
+    255 bytes, 85 of these characters in UTF-8), ending in ASCII to make up the count."""
+    path = "C:"
+    while size - len(path.encode("gbk")) > 31:
+        path += "\\" + "很长的路径" * 3
+    return path + "\\" + "x" * (size - len(path.encode("gbk")) - 1)
+
+
+# Program Files values where the executable's path is 258 bytes, which fits MAX_PATH with its NUL, and
+# 263 bytes, which does not, while the install folder (247 bytes) still does.
+FITS_PROGRAM_FILES, OVER_PROGRAM_FILES = gbk_path(233), gbk_path(238)
 
 
 def link(target):
@@ -64,12 +86,47 @@ ROWS = [
     Row("desktop folder read-only", "read_only_desktop", None,
         [("创建桌面快捷方式", DESKTOP_LINK_TEXT, ACCESS_DENIED)],
         {path: what for path, what in installed(PF).items() if path != DESKTOP_LINK}),
-    Row("Start-menu programs folder missing", "remove_programs", None, [], installed(PF, menu="M:\\Velkorin")),
+    # The suffix alone would name the root of the current drive: nothing may land there.
+    Row("Start-menu programs folder missing", "remove_programs", None,
+        [("创建开始菜单文件夹", None, NO_PROGRAMS), ("创建开始菜单快捷方式", None, NO_PROGRAMS)],
+        {path: what for path, what in installed(PF).items() if not path.startswith(MENU)}),
+    Row("desktop a dangling link", "dangle_desktop", None, [("创建桌面快捷方式", None, NO_DESKTOP)],
+        {path: what for path, what in installed(PF).items() if path != DESKTOP_LINK}),
+    # Whatever stands at the target refuses any user: no hint to run as administrator.
+    Row("executable read-only", "read_only_exe", None, [("写入程序文件", EXE_TEXT, READ_ONLY_FILE)],
+        installed(PF, EARLIER)),
+    Row("desktop link read-only", "read_only_desktop_link", None,
+        [("创建桌面快捷方式", DESKTOP_LINK_TEXT, READ_ONLY_FILE)], installed(PF)),
+    Row("a folder where the executable goes", "folder_at_exe", None,
+        [("写入程序文件", EXE_TEXT, FOLDER_IN_THE_WAY)], installed(PF, FOLDER)),
+    Row("a folder where the desktop link goes", "folder_at_desktop_link", None,
+        [("创建桌面快捷方式", DESKTOP_LINK_TEXT, FOLDER_IN_THE_WAY)],
+        dict(installed(PF), **{DESKTOP_LINK: FOLDER})),
+    # Replaced, never written through: the user's files keep their bytes.
+    Row("executable and desktop link symbolic links to a user's files", "symlinks_at_targets", None, [],
+        installed(PF)),
+    Row("temporary files left by a killed install", "killed_install", None, [], installed(PF)),
+    # The shell's link object missing: its HRESULT, which the system has no words for, in hex.
+    Row("link object not registered", "unregister_shell_link", None,
+        [("创建桌面快捷方式", DESKTOP_LINK_TEXT, CLASS_NOT_REGISTERED),
+         ("创建开始菜单快捷方式", MENU_LINK_TEXT, CLASS_NOT_REGISTERED)],
+        {PF: FOLDER, PF + "\\Quorvane7.5.exe": PAYLOAD_FILE, MENU: FOLDER}),
     Row("ProgramFiles unset", "own_drive_only", {"ProgramFiles": None}, [], installed("M:\\Velkorin")),
+    # A link holds no target longer than MAX_PATH; the long paths are shortened in the middle in the box.
     Row("ProgramFiles longer than 260 bytes", None, {"ProgramFiles": LONG_PROGRAM_FILES},
         [("创建安装文件夹", LONG_PROGRAM_FILES + "/Velkorin", PATH_NOT_FOUND),
-         ("写入程序文件", LONG_PROGRAM_FILES + "/Velkorin/Quorvane7.5.exe", PATH_NOT_FOUND)],
-        links_only(LONG_PROGRAM_FILES + "\\Velkorin")),
+         ("写入程序文件", LONG_PROGRAM_FILES + "/Velkorin/Quorvane7.5.exe", FILENAME_TOO_LONG),
+         ("创建桌面快捷方式", DESKTOP_LINK_TEXT, FILENAME_TOO_LONG),
+         ("创建开始菜单快捷方式", MENU_LINK_TEXT, FILENAME_TOO_LONG)],
+        {MENU: FOLDER}),
+    Row("ProgramFiles of 233 bytes: the executable's path fits", "long_program_files",
+        {"ProgramFiles": FITS_PROGRAM_FILES}, [], installed(FITS_PROGRAM_FILES + "\\Velkorin")),
+    Row("ProgramFiles of 238 bytes: the executable's path does not fit", "long_program_files",
+        {"ProgramFiles": OVER_PROGRAM_FILES},
+        [("写入程序文件", OVER_PROGRAM_FILES + "/Velkorin/Quorvane7.5.exe", FILENAME_TOO_LONG),
+         ("创建桌面快捷方式", DESKTOP_LINK_TEXT, FILENAME_TOO_LONG),
+         ("创建开始菜单快捷方式", MENU_LINK_TEXT, FILENAME_TOO_LONG)],
+        {OVER_PROGRAM_FILES + "\\Velkorin": FOLDER, MENU: FOLDER}),
     Row("a second install over the first", "install_once", None, [], installed(PF)),
     Row("an earlier, different executable in place", "earlier_exe", None, [], installed(PF)),
     Row("pictures that are not BMPs: the background and the install button's", "bad_pictures", None, [], {},
@@ -82,9 +139,10 @@ class FaultTest(InstallTestCase):
         """Starts a row from a machine without an installation; its drives join the places it watches."""
         self.setUp()
         # The places the installer writes to, by their Windows names.
+        self.profile = "C:\\users\\" + self.wine_user
         self.roots = {"C:\\Program Files": self.program_files,
-                      "C:\\users\\root": os.path.join(self.session.prefix, "drive_c", "users", "root"),
-                      "C:\\users\\root\\Desktop": os.path.join(self.session.prefix, "home")}
+                      self.profile: os.path.join(self.session.prefix, "drive_c", "users", self.wine_user),
+                      self.profile + "\\Desktop": os.path.join(self.session.prefix, "home")}
         self.exe_copy = (None, None)
 
     # Arrangements of the rows.
@@ -107,13 +165,70 @@ class FaultTest(InstallTestCase):
         self.roots["R:"] = folder
 
     def read_only_desktop(self):
-        self.read_only(self.roots["C:\\users\\root\\Desktop"])
+        self.read_only(self.roots[self.profile + "\\Desktop"])
 
     def remove_programs(self):
-        """Without the folder the shell names no Start-menu folder, so it lands at the drive's root."""
+        """Without the folder the shell names no Start-menu folder; the installer runs from a drive of its own,
+        whose root is watched."""
         os.rename(self.programs, self.programs + "-off")
         self.addCleanup(os.rename, self.programs + "-off", self.programs)
         self.own_drive_only()
+
+    def dangle_desktop(self):
+        """The prefix's Desktop, a link to the home folder, pointing at nothing."""
+        desktop = os.path.join(self.roots[self.profile], "Desktop")
+        target = os.readlink(desktop)
+        os.remove(desktop)
+        os.symlink(target + "-missing", desktop)
+        self.addCleanup(os.symlink, target, desktop)
+        self.addCleanup(os.remove, desktop)
+        self.own_drive_only()
+
+    def read_only_exe(self):
+        write_bytes(self.exe, OLD_BYTES)
+        os.chmod(self.exe, 0o444)
+
+    def read_only_desktop_link(self):
+        self.install_once()
+        os.chmod(self.desktop_link, 0o444)
+
+    def folder_at_exe(self):
+        os.makedirs(self.exe)
+
+    def folder_at_desktop_link(self):
+        os.makedirs(self.desktop_link)
+
+    def symlinks_at_targets(self):
+        """The executable and the desktop link are symbolic links to a user's files on the desktop."""
+        desktop = self.roots[self.profile + "\\Desktop"]
+        for name, link in (("notes.txt", self.desktop_link), ("tool.dat", self.exe)):
+            write_bytes(os.path.join(desktop, name), f"the user's own {name}\n".encode())
+            self.addCleanup(os.remove, os.path.join(desktop, name))
+            os.makedirs(os.path.dirname(link), exist_ok=True)
+            os.symlink(os.path.join(desktop, name), link)
+
+    def killed_install(self):
+        """What an install killed while writing leaves: a whole temporary executable, a temporary link."""
+        write_bytes(os.path.join(self.folder, "Quorvane7.5.ex~"), self.payload[:109568])
+        write_bytes(self.desktop_link[:-1] + "~", b"L" + bytes(75))
+
+    def unregister_shell_link(self):
+        exported = os.path.join(self.session.files.name, "shell-link.reg")
+        self.wine("reg", "export", SHELL_LINK_CLASS, "Z:" + exported.replace("/", "\\"), "/y")
+        self.wine("reg", "delete", SHELL_LINK_CLASS, "/f")
+        self.addCleanup(self.wine, "reg", "import", "Z:" + exported.replace("/", "\\"))
+
+    def long_program_files(self):
+        """The folders above the install folder, which the installer does not make."""
+        value = self.row.env["ProgramFiles"]
+        folder = os.path.join(self.session.prefix, "drive_c", *value[3:].split("\\"))
+        os.makedirs(folder)
+        self.addCleanup(shutil.rmtree, os.path.join(self.session.prefix, "drive_c", value[3:].split("\\")[0]))
+        self.roots[value] = folder
+
+    def wine(self, *command):
+        subprocess.run(self.session.command("wine", *command), env=self.session.env(), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def own_drive_only(self):
         self.exe_copy = self.own_drive()
@@ -142,6 +257,8 @@ class FaultTest(InstallTestCase):
     # What is on disk.
 
     def describe(self, path):
+        if os.path.islink(path):
+            return f"symbolic link to {os.readlink(path)}"
         if os.path.isdir(path):
             return FOLDER
         if path.endswith(".lnk"):
@@ -160,8 +277,18 @@ class FaultTest(InstallTestCase):
                     files[name + "\\" + os.path.relpath(path, root).replace("/", "\\")] = self.describe(path)
         return files
 
+    def localised(self, row):
+        """The row with the profile folder of the session's user in its paths."""
+        def here(text):
+            return text.replace("C:\\users\\root\\", self.profile + "\\") if isinstance(text, str) else text
+
+        return row._replace(failures=[tuple(map(here, failure)) for failure in row.failures],
+                            files={here(path): here(what) for path, what in row.files.items()})
+
     def run_row(self, row):
+        self.row = row
         self.arrange_places()
+        row = self.localised(row)
         if row.arrange:
             getattr(self, row.arrange)()
         before = self.snapshot()
@@ -174,7 +301,7 @@ class FaultTest(InstallTestCase):
             after = "Escape"
         elif row.failures:
             self.session.click(self.window, *INSTALL_CENTRE)
-            self.assertEqual(self.expected_box(row.failures), self.read_box())
+            self.assertBoxShows(row.failures, self.read_box())
             self.session.key(self.window, "Escape")
             after = "Escape after the box"
         else:
@@ -190,8 +317,29 @@ class FaultTest(InstallTestCase):
 
     @staticmethod
     def install_path(path):
+        """A place the installer writes to, its temporaries included."""
         names = path.split("\\")
-        return "Velkorin" in names or names[-1] == "Velkorin7.5.lnk"
+        return "Velkorin" in names or names[-1] in ("Velkorin7.5.lnk", "Velkorin7.5.ln~")
+
+    def assertBoxShows(self, failures, text):
+        """The box lists the failed steps; a path may be shortened in the middle, as head…tail of it."""
+        expected = self.expected_lines(failures)
+        got = text.split("\r\n")
+
+        def matches(want, line):
+            if isinstance(want, str):
+                return want == line
+            before, path, after = want
+            if not (line.startswith(before) and line.endswith(after)):
+                return False
+            shown = line[len(before):len(line) - len(after)]
+            head, cut, tail = shown.partition("…")
+            return shown == path or (cut and head and tail and path.startswith(head) and path.endswith(tail) and
+                                     len(head) + len(tail) < len(path))
+
+        if len(expected) != len(got) or not all(map(matches, expected, got)):
+            self.assertEqual(self.expected_box(failures), text, "expected these lines, a path whole or "
+                             "shortened in the middle")
 
     def assertScreenFilled(self, rect, colour):
         """Every pixel of the client rectangle has the colour, once the paint has come."""
@@ -215,13 +363,25 @@ class FaultTest(InstallTestCase):
             lines += [f"  unexpected {p}: {w}" for p, w in sorted(extra.items())]
             self.fail("expected the files afterwards to match:\n" + "\n".join(lines))
 
+    rows = ROWS
+
     def test_rows(self):
-        for row in ROWS:
+        for row in self.rows:
             with self.subTest(row.situation):
                 try:
                     self.run_row(row)
                 finally:
                     self.doCleanups()
+
+
+class UnprivilegedFaultTest(FaultTest):
+    """The rows of read-only places as an unprivileged user, whom Wine refuses what the files' rights refuse:
+    root writes to a read-only file whatever its rights say."""
+    rows = [row for row in ROWS if "read-only" in row.situation]
+
+    @classmethod
+    def new_session(cls):
+        return unprivileged_session()
 
 
 if __name__ == "__main__":

@@ -99,7 +99,8 @@ def main():
 
         env = dict(os.environ, INSTALL_TEST_ENV_SET="C:\\Program Files", INSTALL_TEST_ENV_EMPTY="",
                    INSTALL_TEST_ENV_GBK="D:\\誠", INSTALL_TEST_READONLY=windows_path(readonly),
-                   INSTALL_TEST_FULL=windows_path(full), INSTALL_TEST_LINKS=windows_path(links), INSTALL_TEST_SYMLINKS=windows_path(symlinks))
+                   INSTALL_TEST_FULL=windows_path(full), INSTALL_TEST_LINKS=windows_path(links),
+                   INSTALL_TEST_SYMLINKS=windows_path(symlinks))
         command = emulator + [exe]
         if not env.get("DISPLAY"):
             # The refused-heap test reads an error box, which needs a display.

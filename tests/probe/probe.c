@@ -15,7 +15,8 @@
  *   probe cwd CLASS         the current directory of the process that owns
  *                           the first CLASS window, read from its PEB
  *   probe msgbox TITLE SECS waits until a message box titled TITLE is
- *                           shown, and gives its owner, text and buttons
+ *                           shown, and gives its owner, text, rectangle,
+ *                           the screen size and its buttons
  *   probe ok TITLE          presses the OK button of that message box
  *   probe message CODE      the system's text for error code CODE, as
  *                           FormatMessage gives it in this prefix's language
@@ -305,6 +306,11 @@ static int MessageBoxShown(const char* title, double seconds) {
     PrintHandle(GetWindow(box, GW_OWNER));
     printf(",\"text\":");
     PrintString(text);
+    RECT r;
+    GetWindowRect(box, &r);
+    printf(",");
+    PrintRect("rect", r);
+    printf(",\"screen\":[%d,%d]", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     printf(",\"buttons\":[");
     int count = 0;
     EnumChildWindows(box, PrintButton, (LPARAM)&count);
