@@ -7,11 +7,17 @@ set(DOWNLOAD_PAGE_ADDRESS "https://${DOWNLOAD_PAGE_HOST}/html/1666.html")
 # The application the installer carries; a distributor ships its own with -DPAYLOAD_FILE=...
 set(PAYLOAD_FILE ${ASSETS}/Quorvane7.5.exe CACHE FILEPATH "Executable that the installer carries and installs")
 
-set_source_files_properties(shell/layout_blob.S PROPERTIES
-    OBJECT_DEPENDS ${LAYOUT_BLOB} COMPILE_OPTIONS "-Wa,-I,${CMAKE_BINARY_DIR}")
+# The payload record, stored compressed beside the layout description.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/payload.pack
+    COMMAND ${PACK_BLOCK} --record ${PAYLOAD_FILE} ${CMAKE_BINARY_DIR}/payload.pack
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/pack_block.py ${PAYLOAD_FILE}
+    COMMENT "Compressing the payload record")
+add_custom_target(carried_blocks DEPENDS ${LAYOUT_PACK} ${CMAKE_BINARY_DIR}/payload.pack)
+
+set_source_files_properties(shell/carried.S PROPERTIES
+    OBJECT_DEPENDS "${LAYOUT_PACK};${CMAKE_BINARY_DIR}/payload.pack"
+    COMPILE_OPTIONS "-Wa,-I,${CMAKE_BINARY_DIR}")
 set_source_files_properties(shell/handlers.cpp PROPERTIES COMPILE_DEFINITIONS "DOWNLOAD_PAGE_ADDRESS=\"${DOWNLOAD_PAGE_ADDRESS}\"")
-set_source_files_properties(install/payload.S PROPERTIES
-    OBJECT_DEPENDS ${PAYLOAD_FILE} COMPILE_DEFINITIONS "PAYLOAD_FILE=\"${PAYLOAD_FILE}\"")
 set_source_files_properties(shell/resources.rc PROPERTIES
     OBJECT_DEPENDS "${ASSETS}/icon.ico;${CMAKE_SOURCE_DIR}/shell/installer.manifest")
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${ASSETS} -I${CMAKE_SOURCE_DIR}/shell")
@@ -31,14 +37,15 @@ function(add_installer_library name)
         shell/translabel.cpp
         shell/window_ops.cpp
         shell/handlers.cpp
-        shell/layout_blob.S
+        shell/carried.cpp
+        shell/carried.S
         install/procedure.cpp
         install/operations.cpp
-        install/payload.S
     )
     target_link_libraries(${name} PUBLIC install_pure shell_pure layout_ids ole32 uuid shell32 gdi32 user32
         PRIVATE installer_flags)
     target_compile_definitions(${name} PUBLIC WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601 WINVER=0x0601)
+    add_dependencies(${name} carried_blocks)
 endfunction()
 
 # add_installer(NAME LIBRARY [EXCLUDE_FROM_ALL]): the installer's executable

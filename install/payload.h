@@ -1,7 +1,8 @@
-// The carried application executable, as a byte-block record in the
-// installer's constant data (install/payload.S).
+// The carried application executable, as a byte-block record.
 #pragma once
 #include <stdint.h>
+
+#include "shell/carried.h"
 
 struct ByteBlock {
     uint32_t lead;   // 1 in every record
@@ -9,4 +10,6 @@ struct ByteBlock {
     const uint8_t* bytes() const { return (const uint8_t*)(this + 1); }
 };
 
-extern "C" const ByteBlock AppPayload;
+// Expanded at start-up; the build made the record (tools/pack_block.py
+// --record) and start-up checked it whole.
+inline const ByteBlock& AppPayload() { return *(const ByteBlock*)CarriedBytes(CarriedPayload).data; }

@@ -124,7 +124,7 @@ void OnInstallClick() {
     p = ReadEnvironmentText(ProgramFilesVariable);
     char* e = JoinTexts(p, InstallExeSuffix);
     ReleaseText(p);
-    CheckStep(&failed, "写入程序文件", e, WriteBytesToFile(e, AppPayload));
+    CheckStep(&failed, "写入程序文件", e, WriteBytesToFile(e, AppPayload()));
 
     char* d = GetSpecialFolder(DesktopSelector);
     char* l = JoinInFolder(d, DesktopLinkSuffix);

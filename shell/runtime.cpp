@@ -3,13 +3,10 @@
 #include <ole2.h>
 #include <windows.h>
 
+#include "shell/carried.h"
 #include "shell/error_text.h"
 #include "shell/program_path.h"
 #include "shell/program_window.h"
-
-// The packed layout description, embedded by layout_blob.S.
-extern "C" const uint8_t LayoutBlob[];
-extern "C" const uint32_t LayoutBlobSize;
 
 namespace {
 
@@ -49,6 +46,7 @@ const ProgramHandler* FindProgramHandler(Bytes name, int32_t event) {
 }
 
 int32_t StartProgram(uint32_t startWindow, const ProgramHandler* handlers, size_t handlerCount) {
+    StartExpandingCarried();
     app.handlers = handlers;
     app.handlerCount = handlerCount;
     app.oleInitialised = SUCCEEDED(OleInitialize(nullptr));
@@ -62,7 +60,9 @@ int32_t StartProgram(uint32_t startWindow, const ProgramHandler* handlers, size_
     app.programFolder[split.folderLength] = 0;
     SetCurrentDirectoryA(app.programFolder);
 
-    if (!ReadLayout(LayoutBlob, LayoutBlobSize, &app.windows) || !BindingsResolve(&app.windows))
+    FinishExpandingCarried();
+    ExpandedBlock layout = CarriedBytes(CarriedLayout);
+    if (!ReadLayout(layout.data, layout.size, &app.windows) || !BindingsResolve(&app.windows))
         ReportRuntimeError("载入窗口模板数据段出错!", 0);
 
     const WindowTemplate* start = FindWindowTemplate(&app.windows, startWindow);

@@ -3,7 +3,7 @@
 set -e
 # libclang-rt-14-dev holds libFuzzer, which clang only recommends.
 pkgs="cmake make g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool x11-utils imagemagick
-liblnk-utils python3-pefile python3-pil fonts-wqy-zenhei mono-mcs locales googletest
+liblnk-utils python3-pefile python3-pil fonts-wqy-zenhei mono-mcs locales googletest lzma-dev
 g++ clang libclang-rt-14-dev clang-tidy clang-format cppcheck osslsigncode openssl"
 # `install-deps.sh bench`: only what make bench adds, the peer's compiler and the tracer.
 [ "$1" = bench ] && pkgs="nsis strace"

@@ -334,7 +334,28 @@ def control_id(role):
         return f"0x{json.load(names)[role]['control']:08x}"
 
 
+RUNTIME_ERROR_TITLE = "错误"
+IDOK = 1
+
+
 class E2ETestCase(unittest.TestCase):
+    def assertEndsByRuntimeError(self, session, program, text):
+        """The program shows the runtime's error box with the text and no window of its own, waits for it,
+        and ends with exit code -1 once it is answered."""
+        box = session.probe("msgbox", RUNTIME_ERROR_TITLE, 20)
+        self.assertEqual(text, box["text"], f"expected the box text {text!r}, got {box['text']!r}")
+        self.assertIsNone(box["owner"], f"expected a box without owner, got {box['owner']}")
+        buttons = [button["id"] for button in box["buttons"]]
+        self.assertEqual([IDOK], buttons, f"expected only an OK button, got {box['buttons']}")
+        windows = session.dump()["windows"]
+        self.assertEqual([], windows, f"expected no {WINDOW_CLASS} window with the box up, got {windows}")
+        self.assertIsNone(program.exit_code(0.5), "expected the installer to wait for the box")
+        session.probe("ok", RUNTIME_ERROR_TITLE)
+        code = program.exit_code(10)
+        self.assertEqual(255, code, f"expected exit status 255 after OK on the error box, got {code}")
+        gone = poll(lambda: session.window() is None, timeout=5)
+        self.assertTrue(gone, f"expected no window left after OK on the error box, got {session.window()}")
+
     def assertMatchesBmp(self, image, left, top, bmp_path, region=None):
         count, total, first = compare_to_bmp(image, left, top, bmp_path, region)
         if count:

@@ -11,15 +11,17 @@ on screen and ends it with Escape, installing nothing.
 import hashlib
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
 from collections import namedtuple
 
+import carried
 from harness import poll
 from places import (ACCESS_DENIED, AWAY, BANNER_LEFT, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, INSTALL_RECT,
-                    MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND, SHARING_VIOLATION, TARGET, InstallTestCase, link_fields,
-                    picture, read_bytes, unprivileged_session, write_bytes)
+                    MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND, PAYLOAD, SHARING_VIOLATION, TARGET, InstallTestCase,
+                    link_fields, picture, read_bytes, unprivileged_session, write_bytes)
 
 DISK_FULL = 112
 FILENAME_TOO_LONG = 206
@@ -131,6 +133,37 @@ ROWS = [
     Row("an earlier, different executable in place", "earlier_exe", None, [], installed(PF)),
     Row("pictures that are not BMPs: the background and the install button's", "bad_pictures", None, [], {},
         [(BANNER_LEFT, "button face"), (INSTALL_RECT, "black")]),
+]
+
+DAMAGED_TEXT = "运行时出错!\r\n\r\n错误信息：安装程序已损坏，请重新下载。\r\n"
+LAYOUT, PAYLOAD_RECORD = "layout", "payload"
+# A stored block: its size, then the expanded size, the CRC-32, the stream's size, five property bytes and the
+# stream. Each change is given the block's bytes and where its stream begins.
+STREAM = 4 + carried.HEADER.size
+
+
+def flip(where):
+    def change(block):
+        block[where(len(block))] ^= 0x10
+    return change
+
+
+def add_to(offset, delta):
+    def change(block):
+        struct.pack_into("<I", block, offset, struct.unpack_from("<I", block, offset)[0] + delta)
+    return change
+
+
+# A damaged download: (what, which block, the change to its stored bytes).
+DAMAGED_COPIES = [
+    ("a byte changed in the middle of the compressed layout", LAYOUT, flip(lambda n: (STREAM + n) // 2)),
+    ("a byte changed near the end of the compressed layout", LAYOUT, flip(lambda n: n - 3)),
+    ("a byte changed in the compressed payload", PAYLOAD_RECORD, flip(lambda n: (STREAM + n) // 2)),
+    ("a byte changed in the layout's stored CRC", LAYOUT, flip(lambda n: 8)),
+    ("the payload's stored CRC changed", PAYLOAD_RECORD, add_to(8, 1)),
+    ("the layout's stored expanded size too large", LAYOUT, add_to(4, 1)),
+    ("the payload's stored expanded size too small", PAYLOAD_RECORD, add_to(4, -1)),
+    ("the layout cut by a byte", LAYOUT, add_to(0, -1)),
 ]
 
 
@@ -246,10 +279,11 @@ class FaultTest(InstallTestCase):
 
     def bad_pictures(self):
         """A copy of the installer whose background and install button pictures lost their "BM"."""
-        data = bytearray(read_bytes(self.installer))
-        for name in ("background", "install_normal"):
-            at = data.index(read_bytes(picture(name)))
-            data[at:at + 2] = b"XX"
+        def change(layout):
+            for name in ("background", "install_normal"):
+                at = layout.index(read_bytes(picture(name)))
+                layout[at:at + 2] = b"XX"
+        data = carried.with_layout(read_bytes(self.installer), self.installer, change)
         exe = os.path.join(self.session.files.name, "bad-pictures", os.path.basename(self.installer))
         write_bytes(exe, data)
         self.exe_copy = (exe, None)
@@ -370,6 +404,30 @@ class FaultTest(InstallTestCase):
             with self.subTest(row.situation):
                 try:
                     self.run_row(row)
+                finally:
+                    self.doCleanups()
+
+    def test_damaged_copies(self):
+        """Each damaged copy shows the runtime's box before any window, ends with -1 and writes nothing."""
+        image = read_bytes(self.installer)
+        blocks = {LAYOUT: carried.find(image, carried.layout_blob(self.installer)),
+                  PAYLOAD_RECORD: carried.find(image, carried.payload_record(read_bytes(PAYLOAD)))}
+        for situation, which, change in DAMAGED_COPIES:
+            with self.subTest(situation):
+                try:
+                    self.arrange_places()
+                    at, length = blocks[which]
+                    data = bytearray(image)
+                    block = data[at - 4:at + length]
+                    change(block)
+                    data[at - 4:at + length] = block
+                    exe = os.path.join(self.session.files.name, "damaged", os.path.basename(self.installer))
+                    write_bytes(exe, data)
+                    before = self.snapshot()
+                    program = self.session.start_program(exe)
+                    self.addCleanup(program.kill)
+                    self.assertEndsByRuntimeError(self.session, program, DAMAGED_TEXT)
+                    self.assertFilesEqual(before, self.snapshot())
                 finally:
                     self.doCleanups()
 

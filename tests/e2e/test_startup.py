@@ -6,26 +6,24 @@ import struct
 import subprocess
 import unittest
 
+from carried import with_layout
 from harness import WINDOW_CLASS, E2ETestCase, Program, Session, installer, poll
 from places import picture, read_bytes
 
 LAYOUT_ERROR = "运行时出错!\r\n\r\n错误信息：载入窗口模板数据段出错!\r\n"
 START_WINDOW_ERROR = "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"
-ERROR_TITLE = "错误"
-IDOK = 1
 
 
 def put_u32(at, value):
-    """A patch that writes a 32-bit value at an offset from the layout blob's magic."""
-    return lambda data, blob: struct.pack_into("<I", data, blob + at, value)
+    """A change that writes a 32-bit value at an offset in the layout description."""
+    return lambda layout: struct.pack_into("<I", layout, at, value)
 
 
-def add_to_size(delta):
-    """A patch of the blob's size word, which lies just before the magic."""
-    def patch(data, blob):
-        size, = struct.unpack_from("<I", data, blob - 4)
-        struct.pack_into("<I", data, blob - 4, size + delta)
-    return patch
+def cut(count):
+    """A change that takes bytes off the end of the layout description."""
+    def change(layout):
+        del layout[len(layout) - count:]
+    return change
 
 
 BACKGROUND = read_bytes(picture("background"))
@@ -33,40 +31,36 @@ INSTALL_NORMAL = read_bytes(picture("install_normal"))
 
 
 def length_past_the_end(what):
-    """A patch of the length before a picture's bytes, in its settings record, to the size of the whole blob."""
-    def patch(data, blob):
-        size, = struct.unpack_from("<I", data, blob - 4)
-        struct.pack_into("<I", data, data.index(what, blob) - 4, size)
-    return patch
+    """A change of the length before a picture's bytes, in its settings record, to the size of the whole
+    description."""
+    return lambda layout: struct.pack_into("<I", layout, layout.index(what) - 4, len(layout))
 
 
-def window_settings_length_past_the_end(data, blob):
-    """A patch of the window's settings record's own length, to the size of the whole blob."""
-    size, = struct.unpack_from("<I", data, blob - 4)
-    struct.pack_into("<I", data, data.index(BACKGROUND, blob) - 21, size)
+def window_settings_length_past_the_end(layout):
+    """A change of the window's settings record's own length, to the size of the whole description."""
+    struct.pack_into("<I", layout, layout.index(BACKGROUND) - 21, len(layout))
 
 
-def cut_window_settings(data, blob):
-    """Takes the last two bytes off the window's settings record and moves the rest of the blob up, so the
-    record alone is short of a field."""
+def cut_window_settings(layout):
+    """Takes the last two bytes off the window's settings record, so the record alone is short of a field."""
     # The record: its length, state, an empty title, back colour, the picture, two flags.
-    picture_at = data.index(BACKGROUND, blob)
+    picture_at = layout.index(BACKGROUND)
     length_at, end = picture_at - 21, picture_at + len(BACKGROUND) + 8
-    length, = struct.unpack_from("<I", data, length_at)
+    length, = struct.unpack_from("<I", layout, length_at)
     assert length == end - length_at - 4, f"expected the window's settings record to end at {end}"
-    size, = struct.unpack_from("<I", data, blob - 4)
-    data[end - 2:blob + size - 2] = data[end:blob + size]
-    struct.pack_into("<I", data, length_at, length - 2)
-    struct.pack_into("<I", data, blob - 4, size - 2)
+    del layout[end - 2:end]
+    struct.pack_into("<I", layout, length_at, length - 2)
 
 
-# The blob: "VLAY", version, window count, then the first window's id and
-# entry count, then its first entry: id, kind, name length, ... A fault of the
-# blob is found when it is read; a settings record that its kind rejects, inside
-# a sound blob, when the window is built.
+# The layout description: "VLAY", version, window count, then the first
+# window's id and entry count, then its first entry: id, kind, name length, ...
+# A fault of the description is found when it is read; a settings record that
+# its kind rejects, inside a sound description, when the window is built. Each
+# change is stored as the build stores the description, with a CRC that fits:
+# the reader, not the check of the stored block, has to refuse it.
 CORRUPT_LAYOUTS = [
-    ("cut short by a byte", add_to_size(-1), LAYOUT_ERROR),
-    ("cut to nothing", lambda data, blob: struct.pack_into("<I", data, blob - 4, 0), LAYOUT_ERROR),
+    ("cut short by a byte", cut(1), LAYOUT_ERROR),
+    ("cut to nothing", lambda layout: layout.clear(), LAYOUT_ERROR),
     ("an unknown version", put_u32(4, 2), LAYOUT_ERROR),
     ("a window count past what it holds", put_u32(8, 2), LAYOUT_ERROR),
     ("an entry count past what it holds", put_u32(16, 8), LAYOUT_ERROR),
@@ -152,33 +146,17 @@ class StartupTest(E2ETestCase):
     def test_a_broken_layout_shows_the_error_box_and_exits_with_minus_1(self):
         with open(self.installer, "rb") as f:
             original = f.read()
-        # The magic also appears in the reader's code; the blob's has version 1 after it.
-        self.assertEqual(1, original.count(b"VLAY\x01\0\0\0"), "expected the layout blob once in the installer")
-        blob = original.index(b"VLAY\x01\0\0\0")
-        for name, patch, text in CORRUPT_LAYOUTS:
+        for name, change, text in CORRUPT_LAYOUTS:
             with self.subTest(name):
-                data = bytearray(original)
-                patch(data, blob)
+                data = with_layout(original, self.installer, change)
                 exe = os.path.join(self.folder("broken"), "VelkorinSetup.exe")
                 with open(exe, "wb") as f:
                     f.write(data)
                 program = self.session.start_program(exe)
                 try:
-                    self.assertErrorBoxAlone(program, text)
+                    self.assertEndsByRuntimeError(self.session, program, text)
                 finally:
                     program.kill()  # a row that fails leaves no box for the next one to find
-
-    def assertErrorBoxAlone(self, program, text):
-        box = self.session.probe("msgbox", ERROR_TITLE, 20)
-        self.assertEqual(text, box["text"], f"expected the box text {text!r}, got {box['text']!r}")
-        self.assertIsNone(box["owner"], f"expected a box without owner, got {box['owner']}")
-        buttons = [button["id"] for button in box["buttons"]]
-        self.assertEqual([IDOK], buttons, f"expected only an OK button, got {box['buttons']}")
-        windows = self.session.dump()["windows"]
-        self.assertEqual([], windows, f"expected no {WINDOW_CLASS} window with the box up, got {windows}")
-        self.assertIsNone(program.exit_code(0.5), "expected the installer to wait for the box")
-        self.session.probe("ok", ERROR_TITLE)
-        self.assertEndsWith(program, 255, "OK on the error box")
 
 
 if __name__ == "__main__":

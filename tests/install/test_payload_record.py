@@ -1,39 +1,63 @@
 #!/usr/bin/python3
 """The payload record in the built installer: test_payload_record.py INSTALLER PAYLOAD_FILE
 
-The record (32-bit little-endian 1, the byte count, the bytes) must be the
-payload file byte for byte, and lie in read-only constant data, from which
-the installer writes it without a copy.
+The installer stores the record (32-bit little-endian 1, the byte count, the
+bytes) compressed in read-only constant data, after its size: the expanded
+size, the CRC-32 of the expanded bytes, the stream's size, five LZMA property
+bytes and a raw LZMA stream. Expanded here by Python's lzma, with nothing
+taken from the build's packer, it must be the payload file byte for byte,
+with the recorded size and CRC.
 """
+import lzma
 import struct
 import sys
+import zlib
 
 import pefile
 
 SCN_MEM_EXECUTE = 0x20000000
 SCN_MEM_WRITE = 0x80000000
+HEADER = struct.Struct("<IIII5s")  # block size, expanded size, CRC-32, stream size, properties
+
+
+def stored_blocks(data):
+    """(offset, expanded size, CRC, bytes) of every stored block in the section's bytes, by their headers."""
+    for at in range(0, len(data) - HEADER.size, 4):
+        size, expanded, crc, length, properties = HEADER.unpack_from(data, at)
+        if size != length + HEADER.size - 4 or at + 4 + size > len(data) or properties[0] >= 9 * 5 * 5:
+            continue
+        lc, rest = properties[0] % 9, properties[0] // 9
+        lzma1 = {"id": lzma.FILTER_LZMA1, "lc": lc, "lp": rest % 5, "pb": rest // 5,
+                 "dict_size": struct.unpack_from("<I", properties, 1)[0]}
+        try:
+            out = lzma.decompress(data[at + HEADER.size:at + 4 + size], format=lzma.FORMAT_RAW, filters=[lzma1])
+        except lzma.LZMAError:
+            continue
+        yield at, expanded, crc, out
 
 
 def main():
     installer, payload_file = sys.argv[1:3]
     payload = open(payload_file, "rb").read()
-    image = open(installer, "rb").read()
     record = struct.pack("<II", 1, len(payload)) + payload
-    at = image.find(record)
-    if at < 0:
-        print(f"no record of 1, {len(payload)} and the bytes of {payload_file} in {installer}")
+    pe = pefile.PE(installer, fast_load=True)
+    rdata = next((s for s in pe.sections if s.Name.rstrip(b"\0") == b".rdata"), None)
+    if rdata is None or rdata.Characteristics & (SCN_MEM_WRITE | SCN_MEM_EXECUTE):
+        print(f"no read-only .rdata section in {installer}")
         return 1
-    if image.find(record, at + 1) >= 0:
-        print(f"the record is in {installer} more than once")
+    blocks = list(stored_blocks(rdata.get_data()))
+    found = [(at, expanded, crc) for at, expanded, crc, out in blocks if out == record]
+    if len(found) != 1:
+        print(f"expected the payload record of 1, {len(payload)} and the bytes of {payload_file} stored once "
+              f"in .rdata, found it {len(found)} times among {len(blocks)} stored blocks")
         return 1
-    pe = pefile.PE(data=image, fast_load=True)
-    section = next((s for s in pe.sections
-                    if s.PointerToRawData <= at and at + len(record) <= s.PointerToRawData + s.SizeOfRawData), None)
-    name = section.Name.rstrip(b"\0").decode() if section else None
-    if name != ".rdata" or section.Characteristics & (SCN_MEM_WRITE | SCN_MEM_EXECUTE):
-        print(f"record at file offset {at} lies in {name!r}, expected the read-only .rdata")
+    at, expanded, crc = found[0]
+    if (expanded, crc) != (len(record), zlib.crc32(record)):
+        print(f"the stored record gives expanded size {expanded} and CRC {crc:#010x}, expected "
+              f"{len(record)} and {zlib.crc32(record):#010x}")
         return 1
-    print(f"payload record: {len(payload)} bytes in .rdata at file offset {at}")
+    print(f"payload record: {len(record)} bytes, stored compressed in .rdata at file offset "
+          f"{rdata.PointerToRawData + at}")
     return 0
 
 

@@ -116,16 +116,14 @@ TEST(InstallTargets, DescriptionIsGbk) {
                  "\xCA\xB5\xCF\xD6\xBC\xC6\xCB\xE3\xBB\xFA\xBF\xEC\xCB\xD9\xB9\xD8\xBB\xFA");
 }
 
-TEST(InstallTargets, PayloadRecordIsThePayloadFileInConstantData) {
+TEST(InstallTargets, PayloadRecordIsThePayloadFile) {
     std::string file = ReadFileBytes(std::string("Z:") + PAYLOAD_FILE);
     ASSERT_NE(file, "(missing)") << "payload file " << PAYLOAD_FILE;
-    EXPECT_EQ(AppPayload.lead, 1u) << "leading word of the record";
-    ASSERT_EQ(AppPayload.count, file.size()) << "count against the file's size";
-    EXPECT_TRUE(std::string((const char*)AppPayload.bytes(), AppPayload.count) == file)
+    EXPECT_EQ(AppPayload().lead, 1u) << "leading word of the record";
+    ASSERT_EQ(AppPayload().count, file.size()) << "count against the file's size";
+    EXPECT_EQ(CarriedBytes(CarriedPayload).size, 8 + file.size()) << "the expanded block is the record alone";
+    EXPECT_TRUE(std::string((const char*)AppPayload().bytes(), AppPayload().count) == file)
         << "record bytes differ from " << PAYLOAD_FILE;
-    MEMORY_BASIC_INFORMATION memory;
-    ASSERT_TRUE(VirtualQuery(&AppPayload, &memory, sizeof memory));
-    EXPECT_EQ(memory.Protect, (DWORD)PAGE_READONLY) << "the record should lie in read-only constant data";
 }
 
 // The wrapper starts this program with INSTALL_TEST_ENV_SET, _EMPTY and _GBK.
@@ -475,7 +473,7 @@ TEST(WriteBytesToFile, PayloadWrittenAsCarried) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     std::string path = std::string(temp) + "velkorin-payload.exe";
-    ASSERT_TRUE(WriteBytesToFile(path.c_str(), AppPayload)) << "error " << GetLastError();
+    ASSERT_TRUE(WriteBytesToFile(path.c_str(), AppPayload())) << "error " << GetLastError();
     std::string written = ReadFileBytes(path);
     DeleteFileA(path.c_str());
     EXPECT_TRUE(written == ReadFileBytes(std::string("Z:") + PAYLOAD_FILE))
@@ -751,7 +749,9 @@ int main(int argc, char** argv) {
     if (argc == 2 && strcmp(argv[1], "--join-with-refused-heap") == 0) return JoinWithRefusedHeap();
     if (argc == 2 && strcmp(argv[1], "--read-with-refused-environment") == 0)
         return ReadWithRefusedEnvironment();
+    StartExpandingCarried();
     OleInitialize(nullptr);
+    FinishExpandingCarried();
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     OleUninitialize();

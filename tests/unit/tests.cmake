@@ -22,12 +22,13 @@ add_executable(pure_tests EXCLUDE_FROM_ALL
     tests/unit/label_format_test.cpp
     tests/unit/install_report_test.cpp
     tests/unit/layout_test.cpp
+    tests/unit/packed_test.cpp
     tests/unit/picbtn_state_test.cpp
     tests/unit/program_path_test.cpp
 )
 target_link_libraries(pure_tests PRIVATE install_pure GTest::gtest_main project_flags)
-target_compile_definitions(pure_tests PRIVATE LAYOUT_BLOB="${LAYOUT_BLOB}")
-add_dependencies(pure_tests layout_blob)
+target_compile_definitions(pure_tests PRIVATE LAYOUT_BLOB="${LAYOUT_BLOB}" LAYOUT_PACK="${LAYOUT_PACK}")
+add_dependencies(pure_tests layout_blob layout_pack)
 add_test(NAME pure_tests COMMAND pure_tests)
 add_dependencies(all_tests pure_tests)
 

@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "layout_ids.h"
+#include "shell/carried.h"
 #include "shell/program_window.h"
 #include "shell/window_ops.h"
-
-extern "C" const uint8_t LayoutBlob[];
-extern "C" const uint32_t LayoutBlobSize;
 
 namespace {
 
@@ -43,7 +41,12 @@ class MainWindowTest : public ::testing::Test {
 protected:
     static WindowTable table;
 
-    static void SetUpTestSuite() { ASSERT_TRUE(ReadLayout(LayoutBlob, LayoutBlobSize, &table)); }
+    static void SetUpTestSuite() {
+        StartExpandingCarried();
+        FinishExpandingCarried();
+        ExpandedBlock layout = CarriedBytes(CarriedLayout);
+        ASSERT_TRUE(ReadLayout(layout.data, layout.size, &table));
+    }
 
     void SetUp() override {
         ASSERT_TRUE(ShowProgramWindow(FindWindowTemplate(&table, MainWindowId)));

@@ -1,0 +1,54 @@
+#!/usr/bin/python3
+"""The blocks a built installer carries compressed (tools/pack_block.py): the
+layout description and the payload record, found in the installer and put
+back changed. Each stored block follows its 32-bit size."""
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from pack_block import pack  # noqa: E402
+
+HEADER = struct.Struct("<III5s")  # expanded size, its CRC-32, stream size, LZMA properties
+
+
+def layout_blob(installer):
+    """The layout description the build packed for this installer, beside it in the build folder."""
+    with open(os.path.join(os.path.dirname(installer), "layout.bin"), "rb") as f:
+        return f.read()
+
+
+def payload_record(payload):
+    return struct.pack("<II", 1, len(payload)) + payload
+
+
+def find(image, expanded):
+    """Where the stored block of these expanded bytes lies in the image, and its length."""
+    stored = pack(expanded)
+    assert image.count(stored) == 1, f"expected the stored block of {len(expanded)} bytes once in the installer"
+    at = image.index(stored)
+    assert struct.unpack_from("<I", image, at - 4)[0] == len(stored), "expected the block's size before it"
+    return at, len(stored)
+
+
+def replace(image, at, length, stored):
+    """Puts another stored block in place of the one at `at`; the room after a shorter one is left unused."""
+    assert len(stored) <= length, f"a changed block of {len(stored)} bytes does not fit the {length} of the old"
+    image[at:at + length] = stored + bytes(length - len(stored))
+    struct.pack_into("<I", image, at - 4, len(stored))
+
+
+# A small change to the data can make the build's stream a little longer; one
+# of these encoder settings, the smallest result, fits it in the old place.
+TUNINGS = [{}] + [{"nice_len": n, "depth": d} for n in (270, 271, 260) for d in (0, 100, 500)]
+
+
+def with_layout(image, installer, change):
+    """A copy of the installer image whose layout description `change` changed in place (a bytearray)."""
+    image = bytearray(image)
+    blob = layout_blob(installer)
+    at, length = find(image, blob)
+    layout = bytearray(blob)
+    change(layout)
+    replace(image, at, length, min((pack(bytes(layout), **tuning) for tuning in TUNINGS), key=len))
+    return image

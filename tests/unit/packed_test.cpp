@@ -1,0 +1,111 @@
+// The stored layout as the build compresses it (tools/pack_block.py), and
+// damaged copies of it: every damage is refused, and the output buffer is
+// exactly the recorded size, so AddressSanitizer sees any write past it.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+#include "shell/packed.h"
+
+namespace {
+
+std::vector<uint8_t> ReadWhole(const char* path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = fopen(path, "rb");
+    if (!f) return bytes;
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    fclose(f);
+    return bytes;
+}
+
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; i++) bytes[at + i] = (uint8_t)(value >> (8 * i));
+}
+
+uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | (uint32_t)bytes[at + 3] << 24;
+}
+
+// Expands a stored block the way start-up does; empty when refused.
+bool Expand(const std::vector<uint8_t>& stored, std::vector<uint8_t>* out) {
+    PackedBlock block;
+    if (!ReadPackedBlock(stored.data(), stored.size(), &block)) return false;
+    out->assign(block.expandedSize, 0);
+    out->shrink_to_fit();
+    return ExpandPackedBlock(block, out->data());
+}
+
+class PackedLayout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        stored = ReadWhole(LAYOUT_PACK);
+        blob = ReadWhole(LAYOUT_BLOB);
+        ASSERT_GT(stored.size(), (size_t)PackedHeaderSize) << "cannot read " << LAYOUT_PACK;
+        ASSERT_FALSE(blob.empty()) << "cannot read " << LAYOUT_BLOB;
+    }
+    std::vector<uint8_t> stored, blob;
+};
+
+TEST_F(PackedLayout, ExpandsToTheLayoutBlobWithItsRecordedSizeAndCrc) {
+    PackedBlock block;
+    ASSERT_TRUE(ReadPackedBlock(stored.data(), stored.size(), &block));
+    EXPECT_EQ(block.expandedSize, blob.size());
+    EXPECT_EQ(block.expandedCrc, Crc32(blob.data(), blob.size()));
+    EXPECT_EQ(block.streamSize + PackedHeaderSize, stored.size());
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(Expand(stored, &out));
+    EXPECT_TRUE(out == blob) << "the expanded bytes differ from " << LAYOUT_BLOB;
+}
+
+TEST_F(PackedLayout, EveryDamageIsRefused) {
+    const size_t stream = PackedHeaderSize;
+    const size_t end = stored.size();
+    struct Case {
+        const char* name;
+        void (*damage)(std::vector<uint8_t>&, size_t stream, size_t end);
+    };
+    const Case cases[] = {
+        {"a byte changed in the middle of the stream",
+         [](std::vector<uint8_t>& s, size_t at, size_t e) { s[(at + e) / 2] ^= 0x20; }},
+        {"a byte changed near the stream's end",
+         [](std::vector<uint8_t>& s, size_t, size_t e) { s[e - 3] ^= 1; }},
+        {"the stream's first byte, which must be 0",
+         [](std::vector<uint8_t>& s, size_t at, size_t) { s[at] = 1; }},
+        {"the recorded CRC", [](std::vector<uint8_t>& s, size_t, size_t) { s[4] ^= 0x80; }},
+        {"the expanded size one too large",
+         [](std::vector<uint8_t>& s, size_t, size_t) { PutU32(s, 0, GetU32(s, 0) + 1); }},
+        {"the expanded size one too small",
+         [](std::vector<uint8_t>& s, size_t, size_t) { PutU32(s, 0, GetU32(s, 0) - 1); }},
+        {"the expanded size past the most a block may have",
+         [](std::vector<uint8_t>& s, size_t, size_t) { PutU32(s, 0, MaxExpandedSize + 1); }},
+        {"the stream size one too small",
+         [](std::vector<uint8_t>& s, size_t, size_t) { PutU32(s, 8, GetU32(s, 8) - 1); }},
+        {"cut by a byte", [](std::vector<uint8_t>& s, size_t, size_t) { s.pop_back(); }},
+        {"a byte left over", [](std::vector<uint8_t>& s, size_t, size_t) { s.push_back(0); }},
+        {"cut inside the header",
+         [](std::vector<uint8_t>& s, size_t, size_t) { s.resize(PackedHeaderSize - 1); }},
+        // More context bits than the decoder's model space on the stack holds.
+        {"properties asking for a larger model",
+         [](std::vector<uint8_t>& s, size_t, size_t) { s[12] = 4 + 9 * 1; }},
+        {"properties past the last valid value",
+         [](std::vector<uint8_t>& s, size_t, size_t) { s[12] = 225; }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> damaged = stored;
+        c.damage(damaged, stream, end);
+        std::vector<uint8_t> out;
+        EXPECT_FALSE(Expand(damaged, &out)) << c.name;
+    }
+}
+
+TEST(Crc32, KnownValues) {
+    EXPECT_EQ(Crc32(nullptr, 0), 0u);
+    EXPECT_EQ(Crc32((const uint8_t*)"123456789", 9), 0xCBF43926u);
+}
+
+}  // namespace
