@@ -1,0 +1,30 @@
+// Any bytes as a stored block: the expansion never writes past the recorded
+// size, and what it gives, also when only the CRC was wrong, goes on into
+// the layout reader.
+#include <stdlib.h>
+
+#include <vector>
+
+#include "fuzz/layout_check.h"
+#include "shell/packed.h"
+
+namespace {
+
+// Larger recorded sizes are refused or expanded the same way, only slower.
+constexpr uint32_t MaxFuzzedSize = 4u << 20;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    PackedBlock block;
+    if (!ReadPackedBlock(data, size, &block) || block.expandedSize > MaxFuzzedSize) return 0;
+    // Exactly the recorded size, on its own, so AddressSanitizer sees a write past it.
+    std::vector<uint8_t> out(block.expandedSize);
+    out.shrink_to_fit();
+    if (!ExpandPackedBlock(block, out.data())) {
+        block.expandedCrc = Crc32(out.data(), out.size());
+        if (!ExpandPackedBlock(block, out.data())) return 0;
+    }
+    CheckLayout(out.data(), out.size());
+    return 0;
+}
