@@ -22,39 +22,24 @@ extern "C" const StoredBlock* const StoredBlocks[CarriedBlockCount];
 namespace {
 
 ExpandedBlock expanded[CarriedBlockCount];
-HANDLE expander;
-bool whole;
 
-bool ExpandAll() {
-    for (uint32_t i = 0; i < CarriedBlockCount; i++) {
-        PackedBlock block;
-        if (!ReadPackedBlock(StoredBlocks[i]->bytes(), StoredBlocks[i]->size, &block)) return false;
-        // Exactly the recorded size: the decoder fails rather than write past it.
-        auto* out = (uint8_t*)HeapAlloc(GetProcessHeap(), 0, block.expandedSize ? block.expandedSize : 1);
-        if (!out || !ExpandPackedBlock(block, out)) return false;
-        expanded[i] = {out, block.expandedSize};
-    }
+bool Expand(const StoredBlock* stored, ExpandedBlock* out) {
+    PackedBlock block;
+    if (!ReadPackedBlock(stored->bytes(), stored->size, &block)) return false;
+    // Exactly the recorded size: the decoder fails rather than write past it.
+    auto* bytes = (uint8_t*)HeapAlloc(GetProcessHeap(), 0, block.expandedSize ? block.expandedSize : 1);
+    if (!bytes || !ExpandPackedBlock(block, bytes)) return false;
+    *out = {bytes, block.expandedSize};
     return true;
-}
-
-DWORD WINAPI Expand(void*) {
-    whole = ExpandAll();
-    return 0;
 }
 
 }  // namespace
 
-void StartExpandingCarried() { expander = CreateThread(nullptr, 0, Expand, nullptr, 0, nullptr); }
-
-void FinishExpandingCarried() {
-    if (expander) {
-        WaitForSingleObject(expander, INFINITE);
-        CloseHandle(expander);
-        expander = nullptr;
-    } else {
-        whole = ExpandAll();
-    }
-    if (!whole) ReportRuntimeError(DamagedInstaller, 0);
+// On the UI thread: a second one, expanding while OLE starts, cost Wine 1.4 MB
+// of peak memory for no paint time that could be told from the noise.
+void ExpandCarried() {
+    for (uint32_t i = 0; i < CarriedBlockCount; i++)
+        if (!Expand(StoredBlocks[i], &expanded[i])) ReportRuntimeError(DamagedInstaller, 0);
 }
 
 ExpandedBlock CarriedBytes(CarriedBlock block) { return expanded[block]; }

@@ -46,7 +46,6 @@ const ProgramHandler* FindProgramHandler(Bytes name, int32_t event) {
 }
 
 int32_t StartProgram(uint32_t startWindow, const ProgramHandler* handlers, size_t handlerCount) {
-    StartExpandingCarried();
     app.handlers = handlers;
     app.handlerCount = handlerCount;
     app.oleInitialised = SUCCEEDED(OleInitialize(nullptr));
@@ -60,7 +59,7 @@ int32_t StartProgram(uint32_t startWindow, const ProgramHandler* handlers, size_
     app.programFolder[split.folderLength] = 0;
     SetCurrentDirectoryA(app.programFolder);
 
-    FinishExpandingCarried();
+    ExpandCarried();
     ExpandedBlock layout = CarriedBytes(CarriedLayout);
     if (!ReadLayout(layout.data, layout.size, &app.windows) || !BindingsResolve(&app.windows))
         ReportRuntimeError("载入窗口模板数据段出错!", 0);

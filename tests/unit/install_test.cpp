@@ -749,9 +749,8 @@ int main(int argc, char** argv) {
     if (argc == 2 && strcmp(argv[1], "--join-with-refused-heap") == 0) return JoinWithRefusedHeap();
     if (argc == 2 && strcmp(argv[1], "--read-with-refused-environment") == 0)
         return ReadWithRefusedEnvironment();
-    StartExpandingCarried();
+    ExpandCarried();
     OleInitialize(nullptr);
-    FinishExpandingCarried();
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     OleUninitialize();

@@ -42,8 +42,7 @@ protected:
     static WindowTable table;
 
     static void SetUpTestSuite() {
-        StartExpandingCarried();
-        FinishExpandingCarried();
+        ExpandCarried();
         ExpandedBlock layout = CarriedBytes(CarriedLayout);
         ASSERT_TRUE(ReadLayout(layout.data, layout.size, &table));
     }
