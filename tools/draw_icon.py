@@ -7,9 +7,10 @@ open at the top, with a vertical bar standing in the gap.
 The ICO holds nine images, in this order:
     256, 48, 32, 16 px square at 8 bits per pixel (palettised BMP + AND mask)
     256, 48, 32, 24, 16 px square at 32 bits per pixel with alpha
-The 256-px 32-bpp image is stored PNG-compressed (the standard Vista+ form);
-every other image, the 256-px 8-bpp one included, is an uncompressed BMP
-(BITMAPINFOHEADER with doubled height, XOR bitmap, 1-bpp AND mask).
+The two 256-px images are stored PNG-compressed (the standard Vista+ form):
+the 32-bpp one as 8-bit RGBA, the 8-bpp one as 8-bit palette with index 0
+transparent; every other image is an uncompressed BMP (BITMAPINFOHEADER with
+doubled height, XOR bitmap, 1-bpp AND mask).
 
 PIL only draws the pictures; the ICO container is written here with `struct`
 because PIL's ICO writer cannot make 8-bpp entries.  Sizes 16, 24 and 32 are
@@ -33,7 +34,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # (size, bits per pixel, stored as PNG) in directory order.
 ENTRIES = [
-    (256, 8, False), (48, 8, False), (32, 8, False), (16, 8, False),
+    (256, 8, True), (48, 8, False), (32, 8, False), (16, 8, False),
     (256, 32, True), (48, 32, False), (32, 32, False), (24, 32, False),
     (16, 32, False),
 ]
@@ -196,27 +197,25 @@ def bitmapinfoheader(size, bpp, image_bytes, colours):
                        image_bytes, 0, 0, colours, 0)
 
 
+def palette_indices(rgba):
+    """Rows top-down of palette indices: the row's shade where opaque (alpha
+    thresholded at one half), 0 where transparent."""
+    size = rgba.width
+    px = rgba.load()
+    return [[1 + shade_index_of_row(size, y) if px[x, y][3] >= 128 else 0 for x in range(size)]
+            for y in range(size)]
+
+
 def encode_bmp8(rgba):
     """Palettised image: alpha thresholded at one half into the AND mask."""
     size = rgba.width
-    px = rgba.load()
+    rows = palette_indices(rgba)
     stride = row_bytes(size, 8)
-
-    def opaque(x, y):
-        return px[x, y][3] >= 128
-
-    xor = bytearray()
-    for y in reversed(range(size)):
-        row = bytearray(stride)
-        index = 1 + shade_index_of_row(size, y)
-        for x in range(size):
-            if opaque(x, y):
-                row[x] = index
-        xor += row
-    mask = and_mask(size, opaque)
+    xor = b''.join(bytes(row) + bytes(stride - size) for row in reversed(rows))
+    mask = and_mask(size, lambda x, y: rows[y][x] != 0)
     palette = b''.join(struct.pack('<BBBB', b, g, r, 0) for r, g, b in PALETTE)
     header = bitmapinfoheader(size, 8, len(xor) + len(mask), 256)
-    return header + palette + bytes(xor) + mask
+    return header + palette + xor + mask
 
 
 def encode_bmp32(rgba):
@@ -233,9 +232,16 @@ def encode_bmp32(rgba):
     return header + bytes(xor) + mask
 
 
-def encode_png(rgba):
+def encode_png(rgba, bpp):
+    """8-bit RGBA for 32 bpp; for 8 bpp the palette, index 0 transparent."""
     buf = io.BytesIO()
-    rgba.save(buf, format='PNG', compress_level=9)
+    if bpp == 32:
+        rgba.save(buf, format='PNG', compress_level=9)
+    else:
+        image = Image.new('P', rgba.size)
+        image.putdata([i for row in palette_indices(rgba) for i in row])
+        image.putpalette([c for colour in PALETTE for c in colour])
+        image.save(buf, format='PNG', compress_level=9, transparency=0)
     return buf.getvalue()
 
 
@@ -248,7 +254,7 @@ def build_ico():
             cache[size] = rgba_image(size)
         rgba = cache[size]
         if png:
-            data = encode_png(rgba)
+            data = encode_png(rgba, bpp)
         elif bpp == 8:
             data = encode_bmp8(rgba)
         else:

@@ -21,7 +21,7 @@ PNG_SIGNATURE = b'\x89PNG\r\n\x1a\n'
 
 # The directory, in order: (side in pixels, bits per pixel, storage).
 EXPECTED_ENTRIES = [
-    (256, 8, 'BMP'), (48, 8, 'BMP'), (32, 8, 'BMP'), (16, 8, 'BMP'),
+    (256, 8, 'PNG'), (48, 8, 'BMP'), (32, 8, 'BMP'), (16, 8, 'BMP'),
     (256, 32, 'PNG'), (48, 32, 'BMP'), (32, 32, 'BMP'), (24, 32, 'BMP'),
     (16, 32, 'BMP'),
 ]
@@ -104,18 +104,24 @@ def png_chunks(blob):
         pos += 12 + length
 
 
-def decode_png_rgba8(blob):
-    """Decodes an 8-bit RGBA, non-interlaced PNG into pixels[y][x] = (r, g, b, a)."""
-    ihdr, idat = None, b''
+def decode_png(blob):
+    """Decodes an 8-bit RGBA or 8-bit palette (with tRNS), non-interlaced PNG
+    into pixels[y][x] = (r, g, b, a)."""
+    ihdr, idat, palette, alphas = None, b'', [], b''
     for kind, body in png_chunks(blob):
         if kind == b'IHDR':
             ihdr = struct.unpack('>IIBBBBB', body)
+        elif kind == b'PLTE':
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b'tRNS':
+            alphas = body
         elif kind == b'IDAT':
             idat += body
     width, height, depth, colour, _, _, interlace = ihdr
-    assert (depth, colour, interlace) == (8, 6, 0), ihdr
+    assert (depth, interlace) == (8, 0) and colour in (3, 6), ihdr
     raw = zlib.decompress(idat)
-    stride, bpp = width * 4, 4
+    bpp = 4 if colour == 6 else 1
+    stride = width * bpp
     rows, prev, pos = [], bytearray(stride), 0
     for _ in range(height):
         kind = raw[pos]
@@ -136,7 +142,10 @@ def decode_png_rgba8(blob):
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
                 line[i] = (line[i] + pred) & 255
-        rows.append([tuple(line[4 * x:4 * x + 4]) for x in range(width)])
+        if colour == 6:
+            rows.append([tuple(line[4 * x:4 * x + 4]) for x in range(width)])
+        else:
+            rows.append([palette[i] + (alphas[i] if i < len(alphas) else 255,) for i in line])
         prev = line
     return rows
 
@@ -211,7 +220,8 @@ class IcoFileTest(unittest.TestCase):
                     kind, body = next(png_chunks(blob))
                     w, h, depth, colour = struct.unpack_from('>IIBB', body)
                     got = (kind, w, h, depth, colour)
-                    want = (b'IHDR', side, side, 8, 6)  # 8-bit RGBA = 32 bpp
+                    # 8-bit RGBA for 32 bpp, 8-bit palette for 8 bpp
+                    want = (b'IHDR', side, side, 8, 6 if bpp == 32 else 3)
                     self.assertEqual(got, want, 'entry %d IHDR (chunk, w, h, depth, '
                                      'colour type): expected %r, got %r' % (i, want, got))
                     continue
@@ -237,7 +247,7 @@ class IcoFileTest(unittest.TestCase):
     def pixels(self, i):
         blob = self.image(i)
         if blob[:8] == PNG_SIGNATURE:
-            return decode_png_rgba8(blob)
+            return decode_png(blob)
         return decode_bmp(blob)
 
     def test_each_image_shows_the_power_symbol(self):

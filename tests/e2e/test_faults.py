@@ -191,7 +191,9 @@ class FaultTest(InstallTestCase):
         """R: is a tmpfs too small for the payload, holding an earlier build."""
         folder = tempfile.mkdtemp(prefix="full-disk-", dir=os.path.dirname(self.session.prefix))
         self.addCleanup(os.rmdir, folder)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder], check=True)
+        size = 16 << 10
+        self.assertGreater(len(self.payload), size, "expected a payload larger than the full disk")
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder], check=True)
         self.addCleanup(subprocess.run, ["umount", folder], check=True)
         write_bytes(os.path.join(folder, "Velkorin", "Quorvane7.5.exe"), OLD_BYTES)
         self.drive("R", folder)
