@@ -443,6 +443,10 @@ class UnprivilegedFaultTest(FaultTest):
     def new_session(cls):
         return unprivileged_session()
 
+    @unittest.skip("a damaged copy never reaches the places, for any user; FaultTest runs them")
+    def test_damaged_copies(self):
+        pass
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
