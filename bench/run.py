@@ -248,8 +248,10 @@ def sizes():
     icon = os.path.getsize(os.path.join(ASSETS, "icon.ico"))
     payload = os.path.getsize(PAYLOAD)
     ours = os.path.getsize(os.path.join(BUILD, "VelkorinSetup.exe"))
+    # What the installer stores of the layout (with the pictures) and the payload, compressed.
+    stored = sum(os.path.getsize(os.path.join(BUILD, block)) for block in ("layout.pack", "payload.pack"))
     floor_file = os.path.getsize(os.path.join(BUILD, "floor_install.exe"))
-    found = {"ours_file": ours, "ours": ours - payload - pictures - icon, "floor_file": floor_file,
+    found = {"ours_file": ours, "ours": ours - stored - icon, "floor_file": floor_file, "stored": stored,
              "floor": floor_file - payload, "payload": payload, "pictures": pictures, "icon": icon}
     for exe in PEERS:
         peer = os.path.join(WORK, exe)
@@ -326,7 +328,7 @@ def main():
     rows = [
         ("Whole installer file", f"{s['floor_file']} B", f"{s['peer_file']} B", f"{s['peer_lzma_file']} B",
          f"{s['ours_file']} B", f"{whole:.2f} × lzma peer", "≤ 0.80 × lzma peer", mark(whole <= 0.80)),
-        ("Installer overhead (file − payload − pictures − icon)", kib(s["floor"]), kib(s["peer"]) + " (stub)",
+        ("Installer overhead (file − stored data − icon)", kib(s["floor"]), kib(s["peer"]) + " (stub)",
          kib(s["peer_lzma"]) + " (stub, icon)", kib(s["ours"]), f"{s['ours'] / s['peer']:.2f} × peer", "≤ 32 KiB",
          mark(s["ours"] <= 32768)),
         ("Start to first complete paint, median", f"{p_floor:.1f} ms", f"{p_peer:.1f} ms", f"{p_lzma:.1f} ms",
@@ -366,8 +368,9 @@ def main():
             f"{RUNS} counted runs of each program in alternation after one warm-up round; medians. "
             f"The machine is shared with other builds and tests, so single runs are noisy.\n\n"
             + "\n".join(table) + "\n\n![ratios](../docs/bench.png)\n\n"
-            f"Sizes: ours {s['ours_file']} bytes in all = payload {s['payload']} + pictures {s['pictures']} "
-            f"+ icon {s['icon']} + overhead {s['ours']}. The peer (payload only, NSIS's default compressor) "
+            f"Sizes: ours {s['ours_file']} bytes in all = the layout with its pictures ({s['pictures']} bytes "
+            f"of BMP) and the payload ({s['payload']}), stored compressed in {s['stored']}, + icon {s['icon']} "
+            f"+ overhead {s['ours']}. The peer (payload only, NSIS's default compressor) "
             f"{s['peer_file']} bytes, of which the stub before its compressed data {s['peer']}; the lzma peer "
             f"(payload, pictures and icon, `/SOLID lzma`) {s['peer_lzma_file']} bytes, stub (with the icon) {s['peer_lzma']}; "
             f"the floor's install program {s['floor_file']} bytes, {s['floor']} less its payload.\n\n")
