@@ -20,13 +20,12 @@
 #include <psapi.h>
 #include <shlobj.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "shell/stamp.h"
 
 enum {
-    BannerBoxId = 0x16010017,
-    FinishButtonId = 0x16010016,
     MaxFrames = 20000,
     WindowWaitMs = 30000, /* a fresh prefix's first program waits for Wine's services */
     SettleWaitMs = 45000,
@@ -226,6 +225,17 @@ static void Aim(const char* exe, HWND w) {
     Fail(exe, "the pointer did not reach the install button", 0);
 }
 
+/* The installer's banner and finish button, by the identifiers that the build
+ * packed from the layout; bench/run.py hands them over. */
+static int bannerBoxId, finishButtonId;
+
+static int ControlId(const char* variable) {
+    char text[16];
+    DWORD length = GetEnvironmentVariableA(variable, text, sizeof text);
+    if (!length || length >= sizeof text) Fail("launch", "a control identifier is not in the environment", 0);
+    return (int)strtoul(text, NULL, 0);
+}
+
 static BOOL Shows(HWND w, int id) {
     HWND control = GetDlgItem(w, id);
     return control && IsWindowVisible(control);
@@ -242,7 +252,7 @@ static void ClickInstall(const char* exe, HWND w) {
         if (SendInput(2, in, sizeof in[0]) != 2) Fail(exe, "SendInput failed", GetLastError());
         double start = Now();
         while (Now() - start < BeginWaitMs) {
-            if (Shows(w, BannerBoxId) || Shows(w, FinishButtonId)) {
+            if (Shows(w, bannerBoxId) || Shows(w, finishButtonId)) {
                 if (i) fprintf(stderr, "launch: %s: the install began at click %d\n", exe, i + 1);
                 return;
             }
@@ -262,7 +272,7 @@ static void Install(char* run) {
         if (TimeToSettledPaint(Now(), &w) < 0) Fail(exe, "no window that settled", 0);
         ClickInstall(exe, w);
         double start = Now();
-        while (!Shows(w, FinishButtonId)) {
+        while (!Shows(w, finishButtonId)) {
             if (Now() - start > FinishWaitMs) Fail(exe, "no finish button", 0);
             Sleep(1);
         }
@@ -282,6 +292,8 @@ static void Install(char* run) {
 
 int main(int argc, char** argv) {
     QueryPerformanceFrequency(&frequency);
+    bannerBoxId = ControlId("BENCH_BANNER_ID");
+    finishButtonId = ControlId("BENCH_FINISH_ID");
     if (argc < 4) Fail("launch", "usage: launch paint|install RUNS PROGRAM...", 0);
     int runs = atoi(argv[2]);
     for (int r = 0; r < runs; r++)

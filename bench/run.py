@@ -10,6 +10,7 @@ Every step has a time limit; a step that fails or overruns ends what it
 started (and every Wine process of the prefix), the run says which program
 and which step, and exits with 1 leaving the last results as they were.
 """
+import json
 import os
 import platform
 import re
@@ -70,6 +71,10 @@ def wine_env(display):
     env = dict(os.environ, WINEPREFIX=PREFIX, HOME=os.path.join(PREFIX, "home"), WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=", DISPLAY=display,
                LANG="zh_CN.UTF-8", LC_ALL="zh_CN.UTF-8")
+    # The launcher knows the installer's banner and finish button by the identifiers the build packed.
+    with open(os.path.join(BUILD, "layout_ids.json"), encoding="utf-8") as names:
+        roles = json.load(names)
+    env.update(BENCH_BANNER_ID=str(roles["BannerBox"]["control"]), BENCH_FINISH_ID=str(roles["FinishButton"]["control"]))
     return env
 
 
