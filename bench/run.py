@@ -178,7 +178,7 @@ def resident_profile(env, program):
 
 
 def payload_writes(trace):
-    """The write calls into the install folder: their byte counts. strace -f
+    """The write calls into the installed executable: their byte counts. strace -f
     splits a call that another process interrupts into an "unfinished" line
     and a "resumed" line of the same pid, which carries the result."""
     counts = []
@@ -199,7 +199,8 @@ def payload_writes(trace):
                 if not m or m.group(1) not in pending:
                     continue
                 path, result = pending.pop(m.group(1)), m.group(2)
-            if "/Velkorin/" in path and not path.endswith(".lnk"):
+            # The executable, or the temporary it is written to first: its name but for the last character.
+            if os.path.basename(path)[:-1] == os.path.basename(PAYLOAD)[:-1]:
                 counts.append(int(result))
     return counts
 
