@@ -103,9 +103,19 @@ TEST_F(PackedLayout, EveryDamageIsRefused) {
     }
 }
 
+// Lengths on both sides of the eight-byte step, and a tail of every length.
 TEST(Crc32, KnownValues) {
+    const struct {
+        const char* text;
+        uint32_t crc;
+    } cases[] = {
+        {"", 0x00000000u},          {"a", 0xE8B7BE43u},
+        {"abcdefg", 0x312A6AA6u},   {"abcdefgh", 0xAEEF2A50u},
+        {"123456789", 0xCBF43926u}, {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Crc32((const uint8_t*)c.text, strlen(c.text)), c.crc) << "\"" << c.text << "\"";
     EXPECT_EQ(Crc32(nullptr, 0), 0u);
-    EXPECT_EQ(Crc32((const uint8_t*)"123456789", 9), 0xCBF43926u);
 }
 
 }  // namespace
