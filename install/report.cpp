@@ -1,17 +1,13 @@
 #include "install/report.h"
 
+#include <string.h>
+
 #include "shell/text_out.h"
 
 namespace {
 
 constexpr char Ellipsis[] = "…";
 constexpr char AdminHint[] = "\r\n请右键单击安装程序，选择“以管理员身份运行”后重试。";
-
-size_t Length(const char* text) {
-    size_t length = 0;
-    while (text[length]) length++;
-    return length;
-}
 
 // The texts are GBK: a lead byte and the byte after it are one character.
 bool IsLeadByte(char c) { return (unsigned char)c >= 0x81 && (unsigned char)c <= 0xFE; }
@@ -77,13 +73,13 @@ void PutLine(TextOut* out, const StepFailure& failure, const LineMeasure& measur
         return measure.width(text, length, measure.context);
     };
     const char* path = failure.path;
-    size_t length = Length(path);
-    int32_t fixed = width(failure.step, Length(failure.step)) + width("：（）", Length("：（）")) +
-                    width(reason, Length(reason));
+    size_t length = strlen(path);
+    int32_t fixed = width(failure.step, strlen(failure.step)) + width("：（）", strlen("：（）")) +
+                    width(reason, strlen(reason));
     Shortened kept = {length, length};
     if (fixed + width(path, length) > measure.limit) {
         // The most of the path that fits, found by halving: a wider part never measures narrower.
-        int32_t ellipsis = width(Ellipsis, Length(Ellipsis));
+        int32_t ellipsis = width(Ellipsis, strlen(Ellipsis));
         size_t low = 0, high = length;
         while (high - low > 1) {
             size_t keep = (low + high) / 2;

@@ -1,9 +1,8 @@
 #include "shell/bmp.h"
 
-namespace {
+#include "shell/little_endian.h"
 
-uint32_t U16(const uint8_t* p) { return p[0] | p[1] << 8; }
-uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+namespace {
 
 constexpr uint32_t FileHeaderSize = 14, InfoHeaderSize = 40;
 constexpr int32_t MaxSide = 32767;
@@ -14,19 +13,19 @@ bool ReadBmp(Bytes file, BmpImage* image) {
     const uint8_t* p = file.data;
     if (file.size < FileHeaderSize + InfoHeaderSize || p[0] != 'B' || p[1] != 'M') return false;
     const uint8_t* info = p + FileHeaderSize;
-    uint32_t headerSize = U32(info);
-    int32_t width = (int32_t)U32(info + 4);
-    int32_t height = (int32_t)U32(info + 8);
-    uint32_t bitCount = U16(info + 14);
-    uint32_t compression = U32(info + 16);
-    uint32_t paletteSize = U32(info + 32);
+    uint32_t headerSize = LoadU32(info);
+    int32_t width = (int32_t)LoadU32(info + 4);
+    int32_t height = (int32_t)LoadU32(info + 8);
+    uint32_t bitCount = LoadU16(info + 14);
+    uint32_t compression = LoadU32(info + 16);
+    uint32_t paletteSize = LoadU32(info + 32);
     if (headerSize < InfoHeaderSize || headerSize > file.size - FileHeaderSize) return false;
-    if (U16(info + 12) != 1 || (bitCount != 24 && bitCount != 32) || compression != 0 || paletteSize != 0)
+    if (LoadU16(info + 12) != 1 || (bitCount != 24 && bitCount != 32) || compression != 0 || paletteSize != 0)
         return false;
     if (width <= 0 || width > MaxSide || height == 0 || height > MaxSide || height < -MaxSide) return false;
     uint64_t stride = ((uint64_t)width * bitCount + 31) / 32 * 4;
     uint64_t pixelBytes = stride * (uint64_t)(height < 0 ? -height : height);
-    uint32_t offset = U32(p + 10);
+    uint32_t offset = LoadU32(p + 10);
     if (offset < FileHeaderSize + headerSize || offset > file.size || pixelBytes > file.size - offset)
         return false;
     image->info = info;

@@ -35,8 +35,9 @@ bool Expand(const StoredBlock* stored, ExpandedBlock* out) {
 
 }  // namespace
 
-// On the UI thread: a second one, expanding while OLE starts, cost Wine 1.4 MB
-// of peak memory for no paint time that could be told from the noise.
+// On the UI thread: a second one, expanding while OLE starts, showed the
+// window 15 ms sooner but cost 1.3 MB of peak memory, which Wine takes for
+// any thread, even one that does nothing.
 void ExpandCarried() {
     for (uint32_t i = 0; i < CarriedBlockCount; i++)
         if (!Expand(StoredBlocks[i], &expanded[i])) ReportRuntimeError(DamagedInstaller, 0);

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "shell/little_endian.h"
+
 namespace {
 
 // A cursor over the blob; any read past the end clears ok and reads zeros.
@@ -16,7 +18,7 @@ uint32_t ReadU32(Reader* r) {
         r->ok = false;
         return 0;
     }
-    uint32_t value = r->at[0] | r->at[1] << 8 | r->at[2] << 16 | (uint32_t)r->at[3] << 24;
+    uint32_t value = LoadU32(r->at);
     r->at += 4;
     return value;
 }

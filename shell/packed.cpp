@@ -2,11 +2,9 @@
 
 #include <LzmaDec.h>
 
-namespace {
+#include "shell/little_endian.h"
 
-uint32_t ReadU32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
+namespace {
 
 // The decoder's one allocation, its probability model, comes from the
 // caller's stack: lc + lp of at most 3, as the build stores them, fits.
@@ -51,9 +49,9 @@ const CrcTables& BuiltCrcTables() {
 
 bool ReadPackedBlock(const uint8_t* stored, size_t size, PackedBlock* block) {
     if (size < PackedHeaderSize) return false;
-    block->expandedSize = ReadU32(stored);
-    block->expandedCrc = ReadU32(stored + 4);
-    block->streamSize = ReadU32(stored + 8);
+    block->expandedSize = LoadU32(stored);
+    block->expandedCrc = LoadU32(stored + 4);
+    block->streamSize = LoadU32(stored + 8);
     block->properties = stored + 12;
     block->stream = stored + PackedHeaderSize;
     return block->streamSize == size - PackedHeaderSize && block->expandedSize <= MaxExpandedSize;
@@ -75,7 +73,7 @@ uint32_t Crc32(const uint8_t* data, size_t size) {
     const auto& t = BuiltCrcTables().entries;
     uint32_t c = 0xFFFFFFFFu;
     for (; size >= 8; size -= 8, data += 8) {
-        uint32_t low = c ^ ReadU32(data), high = ReadU32(data + 4);
+        uint32_t low = c ^ LoadU32(data), high = LoadU32(data + 4);
         c = t[7][low & 0xFF] ^ t[6][low >> 8 & 0xFF] ^ t[5][low >> 16 & 0xFF] ^ t[4][low >> 24] ^
             t[3][high & 0xFF] ^ t[2][high >> 8 & 0xFF] ^ t[1][high >> 16 & 0xFF] ^ t[0][high >> 24];
     }

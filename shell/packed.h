@@ -5,12 +5,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-enum : uint32_t {
-    PackedHeaderSize = 17,
-    PackedPropertiesSize = 5,
-    // No block the installer carries comes near; a larger size is damage.
-    MaxExpandedSize = 256u << 20,
-};
+constexpr uint32_t PackedHeaderSize = 17, PackedPropertiesSize = 5;
+// No block the installer carries comes near; a larger size is damage.
+constexpr uint32_t MaxExpandedSize = 256u << 20;
 
 struct PackedBlock {
     uint32_t expandedSize;

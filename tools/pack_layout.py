@@ -164,10 +164,11 @@ def header(windows, source):
     lines = [f"// Made by tools/pack_layout.py from {source}: each window and control by",
              "// its role, as the layout names it. Not to be edited.",
              "#pragma once", '#include "shell/runtime.h"', ""]
-    for role, window_id, entry_id, _ in roles(windows):
+    found = roles(windows)
+    for role, window_id, entry_id, _ in found:
         if entry_id >> 28 == 0:
             lines.append(f"constexpr uint32_t {role}Id = 0x{window_id:08X};")
-    for role, window_id, entry_id, name in roles(windows):
+    for role, window_id, entry_id, name in found:
         comment = f"  // {name}" if name else ""
         lines.append(f"constexpr ControlRef {role} = {{0x{window_id:08X}, 0x{entry_id:08X}}};{comment}")
     return "\n".join(lines) + "\n"
