@@ -1,0 +1,100 @@
+// Small owners of Win32 resources: each releases what it holds when it goes
+// out of scope, so no path through a function can forget it. None copies.
+#pragma once
+#include <windows.h>
+#include <unknwn.h>
+
+#include "shell/runtime.h"
+
+// A window's DC from GetDC (nullptr: the screen's), released to that window.
+class WindowDC {
+public:
+    explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+    ~WindowDC() {
+        if (dc_) ReleaseDC(window_, dc_);
+    }
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    operator HDC() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// A memory DC compatible with another, deleted at the end.
+class MemoryDC {
+public:
+    explicit MemoryDC(HDC like) : dc_(CreateCompatibleDC(like)) {}
+    ~MemoryDC() {
+        if (dc_) DeleteDC(dc_);
+    }
+    MemoryDC(const MemoryDC&) = delete;
+    MemoryDC& operator=(const MemoryDC&) = delete;
+    operator HDC() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+// An object selected into a DC for the scope; the one it replaced goes back.
+class Selection {
+public:
+    Selection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    ~Selection() {
+        if (previous_) SelectObject(dc_, previous_);
+    }
+    Selection(const Selection&) = delete;
+    Selection& operator=(const Selection&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+// A GDI object (a font, a bitmap, a brush, a region), deleted at the end.
+template <typename Handle>
+class GdiObject {
+public:
+    explicit GdiObject(Handle object = nullptr) : object_(object) {}
+    ~GdiObject() {
+        if (object_) DeleteObject(object_);
+    }
+    GdiObject(const GdiObject&) = delete;
+    GdiObject& operator=(const GdiObject&) = delete;
+    operator Handle() const { return object_; }
+
+private:
+    Handle object_;
+};
+
+// A COM interface pointer, released at the end; out() receives a new one.
+template <typename Interface>
+class ComPtr {
+public:
+    ComPtr() = default;
+    ~ComPtr() {
+        if (pointer_) pointer_->Release();
+    }
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    Interface* operator->() const { return pointer_; }
+    Interface* get() const { return pointer_; }
+    void** out() { return (void**)&pointer_; }
+
+private:
+    Interface* pointer_ = nullptr;
+};
+
+// A text from the program heap (AllocateText, JoinTexts...), released at the end.
+class HeapText {
+public:
+    explicit HeapText(char* text) : text_(text) {}
+    ~HeapText() { ReleaseText(text_); }
+    HeapText(const HeapText&) = delete;
+    HeapText& operator=(const HeapText&) = delete;
+    operator char*() const { return text_; }
+
+private:
+    char* text_;
+};
