@@ -3,8 +3,10 @@
 // of shell/ and install/ that they name.
 #include <windows.h>
 
+#include "install/elevation.h"
 #include "install/procedure.h"
 #include "layout_ids.h"
+#include "shell/command_line.h"
 #include "shell/handlers.h"
 #include "shell/runtime.h"
 
@@ -22,11 +24,14 @@ const ProgramHandler Handlers[] = {
 
 // The process starts here, not in the C runtime's start-up: the program has
 // no static constructors, arguments, stdio or exit handlers for it to run.
+// Any command line but the elevated run's is ignored.
 extern "C" __attribute__((force_align_arg_pointer)) void ProcessStart() {
     RestrictDllSearch();
     // Failing drives and files must fail the call, not ask the user.
     SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    int32_t exitCode = StartProgram(MainWindowId, Handlers, sizeof Handlers / sizeof Handlers[0]);
+    int32_t exitCode = OnlyArgumentIs(GetCommandLineW(), ElevatedRunArgument)
+                           ? RunElevatedSteps()
+                           : StartProgram(MainWindowId, Handlers, sizeof Handlers / sizeof Handlers[0]);
     ShutdownRuntime();
     ExitProcess((UINT)exitCode);
 }

@@ -39,10 +39,11 @@ function(add_installer_library name)
         shell/handlers.cpp
         shell/carried.cpp
         shell/carried.S
+        shell/elevated_run.cpp
         install/procedure.cpp
         install/operations.cpp
     )
-    target_link_libraries(${name} PUBLIC install_pure shell_pure layout_ids ole32 uuid shell32 gdi32 user32
+    target_link_libraries(${name} PUBLIC install_pure shell_pure layout_ids ole32 uuid shell32 gdi32 user32 advapi32
         PRIVATE installer_flags)
     target_compile_definitions(${name} PUBLIC WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601 WINVER=0x0601)
     add_dependencies(${name} carried_blocks)

@@ -6,16 +6,7 @@
 
 #include "install/targets.h"
 #include "shell/runtime.h"
-
-namespace {
-
-// COM carries the system error code in its result; hand that on as the last
-// error, or the result itself where it holds no Win32 code.
-void KeepErrorOf(HRESULT result) {
-    SetLastError(HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result) : (DWORD)result);
-}
-
-}  // namespace
+#include "shell/scope.h"
 
 char* ReadEnvironmentText(const char* name) {
     // The process never changes its environment, so this is the one it
@@ -47,8 +38,6 @@ char* JoinTexts(const char* first, const char* second) {
     return text;
 }
 
-bool CreateFolder(const char* path) { return CreateDirectoryA(path, nullptr); }
-
 namespace {
 
 // The full form of a path, which the ANSI file functions take up to MAX_PATH.
@@ -59,82 +48,183 @@ bool FullPath(const char* path, char (&full)[MAX_PATH], char** name) {
     return false;
 }
 
-// An existing target that CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL would
-// refuse stays refused: a folder, a read-only, hidden or system file; and
-// one in use. A missing target is fine.
-bool TargetReplaceable(const char* path) {
+Outcome Failed(DWORD error) { return {SystemError, false, error}; }
+
+// COM carries the system error code in its result; hand that on, or the
+// result itself where it holds no Win32 code.
+Outcome ShellFailed(HRESULT result) {
+    return Failed(HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result) : (DWORD)result);
+}
+
+// Why the system refused a path: what stands there, where something does;
+// else a folder refusing the write, which an administrator's rights may lift.
+Outcome Refusal(const char* path, DWORD error, bool atTemporary) {
+    if (error != ERROR_ACCESS_DENIED) return {SystemError, atTemporary, error};
     DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                      FILE_ATTRIBUTE_SYSTEM)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {FolderInTheWay, atTemporary, error};
+        if (attributes & FILE_ATTRIBUTE_READONLY) return {ReadOnlyTarget, atTemporary, error};
+        if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+            return {HiddenTarget, atTemporary, error};
+        // A file that another program holds open refuses any user.
+        HANDLE file =
+            CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION)
+            return {SystemError, atTemporary, ERROR_SHARING_VIOLATION};
     }
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    return {FolderRefused, false, error};
+}
+
+// What stands at the target must be a file the move may replace: no folder,
+// no read-only, hidden or system file (which an install by hand would not
+// overwrite either), none that another program holds open. None is fine.
+Outcome CheckTarget(const char* target) {
+    DWORD attributes = GetFileAttributesA(target);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? Done : Refusal(target, error, false);
+    }
+    if (attributes &
+        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+        return Refusal(target, ERROR_ACCESS_DENIED, false);
+    HANDLE file =
+        CreateFileA(target, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return Refusal(target, GetLastError(), false);
     CloseHandle(file);
-    return true;
+    return Done;
 }
 
-// Writes a file through a temporary one beside it, which replaces the target
-// only once complete: a failed or killed write never costs the old file, and
-// a symbolic link at the target is replaced, never written through. The
-// temporary is the target's name with its last byte changed, so it fits
-// wherever the target does and the next run overwrites or removes one that
-// a killed run left.
-bool WriteBeside(const char* path, bool (*write)(const char* temporary, void* what), void* what) {
-    char full[MAX_PATH];
-    char* name = nullptr;
-    if (path[0] && !FullPath(path, full, &name)) return false;
-    // No path, or one that ends in a separator, names no file.
-    if (!name) {
-        SetLastError(ERROR_INVALID_NAME);
-        return false;
-    }
-    char temporary[MAX_PATH];
-    size_t length = strlen(full);
-    memcpy(temporary, full, length + 1);
-    // A GBK trail byte may be the last: '~' and '_' are trail bytes too.
-    temporary[length - 1] = temporary[length - 1] == '~' ? '_' : '~';
-    if (TargetReplaceable(full) && write(temporary, what) &&
-        MoveFileExA(temporary, full, MOVEFILE_REPLACE_EXISTING))
-        return true;
+// Whatever entry stands at the temporary's name goes, a link as a link,
+// never the file it names: a file of our own, made under a unique name, is
+// moved over the entry and then removed (a move replaces a link, where
+// Wine's delete follows it to its file and deletes that). A folder, or a
+// file that will not be replaced, refuses the step.
+Outcome ReplaceEntry(const char* temporary, size_t folderLength) {
+    // Refused as at the target, on every system alike (Wine's move would
+    // replace a read-only file).
+    DWORD attributes = GetFileAttributesA(temporary);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+        return Refusal(temporary, ERROR_ACCESS_DENIED, true);
+    char folder[MAX_PATH], own[MAX_PATH];
+    memcpy(folder, temporary, folderLength);
+    folder[folderLength] = 0;
+    if (!GetTempFileNameA(folder, "Vel", 0, own)) return {SystemError, true, ERROR_FILE_EXISTS};
+    if (MoveFileExA(own, temporary, MOVEFILE_REPLACE_EXISTING) && DeleteFileA(temporary)) return Done;
     DWORD error = GetLastError();
-    DeleteFileA(temporary);
-    SetLastError(error);
-    return false;
+    DeleteFileA(own);
+    return Refusal(temporary, error, true);
 }
 
-bool WriteWhole(const char* path, void* what) {
-    const ByteBlock& block = *(const ByteBlock*)what;
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+// The temporary made anew (CREATE_NEW), so a name planted since it was
+// cleared fails the step instead of being followed. A missing folder is the
+// target's to name.
+Outcome CreateTemporary(const char* temporary, size_t folderLength, HANDLE* file) {
+    auto create = [&] {
+        *file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return *file != INVALID_HANDLE_VALUE;
+    };
+    if (create()) return Done;
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+        Outcome cleared = ReplaceEntry(temporary, folderLength);
+        if (cleared.cause != StepDone) return cleared;
+        if (create()) return Done;
+        error = GetLastError();
+    }
+    return Refusal(temporary, error, error != ERROR_PATH_NOT_FOUND);
+}
+
+// What stands at the temporary goes, as a link goes: never the file it names.
+void RemoveTemporary(const char* temporary, size_t folderLength) {
+    if (GetFileAttributesA(temporary) != INVALID_FILE_ATTRIBUTES) ReplaceEntry(temporary, folderLength);
+}
+
+// All the bytes, or the reason; a disk file takes all or fails, short only when full.
+Outcome WriteAll(HANDLE file, const uint8_t* bytes, uint32_t count) {
     DWORD written = 0;
-    bool ok = WriteFile(file, block.bytes(), block.count, &written, nullptr);
-    // A disk file takes all the bytes or fails; short only when the disk is full.
-    if (ok && written != block.count) {
-        ok = false;
-        SetLastError(ERROR_DISK_FULL);
-    }
-    DWORD error = GetLastError();
-    if (!CloseHandle(file)) return false;
-    SetLastError(error);
-    return ok;
+    if (!WriteFile(file, bytes, count, &written, nullptr)) return Failed(GetLastError());
+    return written == count ? Done : Failed(ERROR_DISK_FULL);
 }
 
-bool SaveLink(const char* path, void* what) {
-    WCHAR widePath[MAX_PATH];
-    HRESULT result = E_INVALIDARG;
-    if (MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH))
-        result = ((IPersistFile*)what)->Save(widePath, TRUE);
-    KeepErrorOf(result);
-    return SUCCEEDED(result);
+// Writes a file through a temporary beside it, which replaces the target
+// only once complete: a failed or killed write never costs the old file, and
+// a symbolic link at the target is replaced, never written through. What
+// stands at the target is named before any folder's refusal to make the
+// temporary. The temporary goes again unless it took the target's place, so
+// one that a killed run left goes even when the target refuses.
+Outcome WriteBeside(const char* path, const uint8_t* bytes, uint32_t count) {
+    char target[MAX_PATH];
+    char* name = nullptr;
+    if (path[0] && !FullPath(path, target, &name)) return Failed(GetLastError());
+    // No path, or one that ends in a separator, names no file.
+    if (!name) return Failed(ERROR_INVALID_NAME);
+    char temporary[MAX_PATH];
+    size_t length = strlen(target);
+    memcpy(temporary, target, length + 1);
+    temporary[length - 1] = TemporaryLastByte(temporary[length - 1]);
+    size_t folderLength = name - target;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    Outcome outcome = CheckTarget(target);
+    if (outcome.cause == StepDone) outcome = CreateTemporary(temporary, folderLength, &file);
+    if (file != INVALID_HANDLE_VALUE) {
+        outcome = WriteAll(file, bytes, count);
+        if (!CloseHandle(file) && outcome.cause == StepDone) outcome = Failed(GetLastError());
+        if (outcome.cause == StepDone && !MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING))
+            outcome = Refusal(target, GetLastError(), false);
+    }
+    if (outcome.cause != StepDone) RemoveTemporary(temporary, folderLength);
+    return outcome;
+}
+
+// The link's bytes as the link object writes them, then written as the
+// payload is, so both go through one safe write.
+Outcome SaveLink(IPersistStream* link, const char* path) {
+    ComPtr<IStream> memory;
+    HRESULT result = CreateStreamOnHGlobal(nullptr, TRUE, memory.out());
+    if (SUCCEEDED(result)) result = link->Save(memory.get(), TRUE);
+    ULARGE_INTEGER size = {};
+    if (SUCCEEDED(result)) result = memory->Seek({}, STREAM_SEEK_CUR, &size);
+    HGLOBAL bytes = nullptr;
+    if (SUCCEEDED(result)) result = GetHGlobalFromStream(memory.get(), &bytes);
+    if (FAILED(result)) return ShellFailed(result);
+    Outcome outcome = WriteBeside(path, (const uint8_t*)GlobalLock(bytes), (uint32_t)size.QuadPart);
+    GlobalUnlock(bytes);
+    return outcome;
 }
 
 }  // namespace
 
-bool WriteBytesToFile(const char* path, const ByteBlock& block) {
-    return WriteBeside(path, WriteWhole, (void*)&block);
+Outcome CreateFolder(const char* path) {
+    if (CreateDirectoryA(path, nullptr)) return Done;
+    DWORD error = GetLastError();
+    return FolderPresent(path) ? Done : Refusal(path, error, false);
+}
+
+Outcome WriteBytesToFile(const char* path, const ByteBlock& block) {
+    return WriteBeside(path, block.bytes(), block.count);
+}
+
+bool FolderPresent(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FileHolds(const char* path, const ByteBlock& block) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size;
+    bool same = GetFileSizeEx(file, &size) && size.QuadPart == block.count;
+    uint8_t chunk[16384];
+    for (uint32_t at = 0; same && at < block.count;) {
+        DWORD want = block.count - at < sizeof chunk ? block.count - at : sizeof chunk, got = 0;
+        same = ReadFile(file, chunk, want, &got, nullptr) && got == want &&
+               memcmp(chunk, block.bytes() + at, got) == 0;
+        at += got;
+    }
+    CloseHandle(file);
+    return same;
 }
 
 char* GetSpecialFolder(int32_t selector) {
@@ -162,43 +252,26 @@ char* GetSpecialFolder(int32_t selector) {
     return text;
 }
 
-bool CreateShortcut(const char* linkPath, const char* target, const char* description, const char* arguments,
-                    const char* workingFolder) {
-    IShellLinkA* link = nullptr;
+Outcome CreateShortcut(const char* linkPath, const char* target, const char* description,
+                       const char* arguments, const char* workingFolder) {
+    ComPtr<IShellLinkA> link;
+    ComPtr<IShellLinkW> wide;  // the description is the user's to read: it goes in as UTF-16
+    ComPtr<IPersistStream> stream;
     HRESULT result =
-        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)&link);
-    if (FAILED(result)) {
-        KeepErrorOf(result);
-        return false;
-    }
-    IPersistFile* file = nullptr;
-    result = link->QueryInterface(IID_IPersistFile, (void**)&file);
-    if (FAILED(result)) {
-        link->Release();
-        KeepErrorOf(result);
-        return false;
-    }
+        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)link.out());
+    if (SUCCEEDED(result)) result = link->QueryInterface(IID_IShellLinkW, (void**)wide.out());
+    if (SUCCEEDED(result)) result = link->QueryInterface(IID_IPersistStream, (void**)stream.out());
+    if (FAILED(result)) return ShellFailed(result);
     // The link object holds a target of up to MAX_PATH; Wine keeps a longer
     // one as stray bytes and still answers S_FALSE.
     char full[MAX_PATH];
-    bool saved = FullPath(target, full, nullptr);
-    if (saved) {
-        result = link->SetPath(target);
-        KeepErrorOf(result);
-        saved = SUCCEEDED(result);
-    }
-    if (saved) {
-        link->SetShowCmd(SW_SHOW);
-        if (description) link->SetDescription(description);
-        if (arguments) link->SetArguments(arguments);
-        if (workingFolder) link->SetWorkingDirectory(workingFolder);
-        char* path = JoinTexts(linkPath, linkPath[0] && !strchr(linkPath, '.') ? ".lnk" : "");
-        saved = WriteBeside(path, SaveLink, file);
-        ReleaseText(path);
-    }
-    DWORD error = GetLastError();
-    file->Release();
-    link->Release();
-    SetLastError(error);
-    return saved;
+    if (!FullPath(target, full, nullptr)) return Failed(GetLastError());
+    result = link->SetPath(target);
+    if (FAILED(result)) return ShellFailed(result);
+    link->SetShowCmd(SW_SHOW);
+    if (description) wide->SetDescription(HeapText(WidenText(description, ProgramCodePage)));
+    if (arguments) link->SetArguments(arguments);
+    if (workingFolder) link->SetWorkingDirectory(workingFolder);
+    HeapText path(JoinTexts(linkPath, linkPath[0] && !strchr(linkPath, '.') ? ".lnk" : ""));
+    return SaveLink(stream.get(), path);
 }

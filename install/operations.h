@@ -1,19 +1,27 @@
 // The install procedure's only ways to the environment, the file system and
 // the shell. Every text returned is new, never null, and the caller's to
-// free with ReleaseText. A false result leaves the system error code in
-// GetLastError(), or the shell's HRESULT where that holds none.
+// free with ReleaseText. A step's operation answers what it came to, the
+// refusals named by what stands in the way (install/outcome.h).
 #pragma once
 #include <stdint.h>
+
+#include "install/outcome.h"
 #include "install/payload.h"
 
 char* ReadEnvironmentText(const char* name);
 char* JoinTexts(const char* first, const char* second);
-bool CreateFolder(const char* path);
-// The file and the link are written beside their target and moved over it
-// once complete; a read-only, hidden or system file or a folder at the
-// target is refused.
-bool WriteBytesToFile(const char* path, const ByteBlock& block);
+// Done when the folder is there afterwards, made now or before.
+Outcome CreateFolder(const char* path);
+// The file and the link are written to a temporary beside their target,
+// made anew, and moved over the target once complete: a name planted at the
+// temporary or a link at the target is never written through. A read-only,
+// hidden or system file or a folder at the target is refused.
+Outcome WriteBytesToFile(const char* path, const ByteBlock& block);
 char* GetSpecialFolder(int32_t selector);
 // A null optional text is not given; an empty one is set as empty.
-bool CreateShortcut(const char* linkPath, const char* target, const char* description = nullptr,
-                    const char* arguments = nullptr, const char* workingFolder = nullptr);
+Outcome CreateShortcut(const char* linkPath, const char* target, const char* description = nullptr,
+                       const char* arguments = nullptr, const char* workingFolder = nullptr);
+
+// What a step left, as another run of the installer may have left it.
+bool FolderPresent(const char* path);
+bool FileHolds(const char* path, const ByteBlock& block);

@@ -1,6 +1,13 @@
-// The install procedure behind the install button.
+// The install procedure behind the install button, and the elevated run
+// that does its machine-wide steps where only an administrator may write.
 #pragma once
+#include <stdint.h>
 
 // Installs the carried program and its two shortcuts, then shows the finish
 // button, or lists the steps that failed.
 void OnInstallClick();
+
+// The run of the installer started with ElevatedRunArgument: no window, no
+// box, no COM. Creates the install folder and writes the executable, and
+// gives the exit code: 0, or the first failed step's system error code.
+int32_t RunElevatedSteps();

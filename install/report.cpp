@@ -7,16 +7,15 @@
 namespace {
 
 constexpr char Ellipsis[] = "…";
-constexpr char AdminHint[] = "\r\n请右键单击安装程序，选择“以管理员身份运行”后重试。";
-
-// The texts are GBK: a lead byte and the byte after it are one character.
-bool IsLeadByte(char c) { return (unsigned char)c >= 0x81 && (unsigned char)c <= 0xFE; }
+// What helps where a folder refused, and where the user declined the prompt for the rights to write there.
+constexpr char AdministratorHint[] = "请使用管理员账户重试。";
+constexpr char PromptHint[] = "请重试，并在系统询问是否允许更改时选择“是”。";
 
 // The character boundary at or below at, or at or above it.
-size_t Boundary(const char* text, size_t length, size_t at, bool up) {
+size_t Boundary(const char* text, size_t length, size_t at, bool up, bool (*isLeadByte)(unsigned char)) {
     size_t i = 0;
     while (i < length) {
-        size_t next = i + (IsLeadByte(text[i]) && i + 1 < length ? 2 : 1);
+        size_t next = i + (isLeadByte((unsigned char)text[i]) && i + 1 < length ? 2 : 1);
         if (next > at) return up && i < at ? next : i;
         i = next;
     }
@@ -28,9 +27,9 @@ struct Shortened {
     size_t head, tail;
 };
 
-Shortened KeepOf(const char* path, size_t length, size_t keep) {
-    size_t head = Boundary(path, length, keep / 2, false);
-    return {head, Boundary(path, length, length - (keep - head), true)};
+Shortened KeepOf(const char* path, size_t length, size_t keep, bool (*isLeadByte)(unsigned char)) {
+    size_t head = Boundary(path, length, keep / 2, false, isLeadByte);
+    return {head, Boundary(path, length, length - (keep - head), true, isLeadByte)};
 }
 
 // The reason shown after the path: the cause where it says more than the system does.
@@ -41,76 +40,118 @@ const char* CauseText(FailureCause cause) {
     case FolderInTheWay: return "此处已有同名文件夹";
     case DesktopUnknown: return "无法确定桌面文件夹";
     case ProgramsUnknown: return "无法确定开始菜单程序文件夹";
+    case StepDone:
     case SystemError:
-    case FolderRefused: break;
+    case FolderRefused:
+    case ElevationDeclined: break;
     }
     return nullptr;
 }
 
+struct Line {
+    const ReportSink& sink;
+
+    void Put(TextSource source, const char* text, size_t length) const {
+        sink.put(sink.context, source, text, length);
+    }
+    void Put(TextSource source, const char* text) const { Put(source, text, strlen(text)); }
+    int32_t Width(TextSource source, const char* text, size_t length) const {
+        return sink.width(sink.context, source, text, length);
+    }
+    int32_t Width(TextSource source, const char* text) const { return Width(source, text, strlen(text)); }
+};
+
 // One line of the report: the step, then the path (shortened to fit) and the reason in brackets,
 // or the reason alone where the step has no path.
-void PutLine(TextOut* out, const StepFailure& failure, const LineMeasure& measure) {
+void PutLine(const Line& out, const StepFailure& failure) {
     char code[32];
-    const char* reason = CauseText(failure.cause);
-    if (!reason && failure.systemMessage && failure.systemMessage[0]) reason = failure.systemMessage;
+    TextSource reasonSource = ProgramText;
+    const char* reason = CauseText(failure.outcome.cause);
+    if (!reason && failure.systemMessage && failure.systemMessage[0]) {
+        reason = failure.systemMessage;
+        reasonSource = SystemText;
+    }
     if (!reason) {
         // The system has no words for it: its code, an HRESULT in hex as the system writes those.
         TextOut text = StartText(code, sizeof code);
         PutText(&text, "错误代码 ");
-        if (failure.error >> 31)
-            PutHex(&text, failure.error);
+        if (failure.outcome.error >> 31)
+            PutHex(&text, failure.outcome.error);
         else
-            PutDecimal(&text, failure.error);
+            PutDecimal(&text, failure.outcome.error);
         reason = code;
     }
-    PutText(out, failure.step);
-    PutText(out, "：");
+    out.Put(ProgramText, failure.step);
+    out.Put(ProgramText, "：");
     if (!failure.path[0]) {
-        PutText(out, reason);
+        out.Put(reasonSource, reason);
         return;
     }
-    auto width = [&](const char* text, size_t length) {
-        return measure.width(text, length, measure.context);
-    };
     const char* path = failure.path;
     size_t length = strlen(path);
-    int32_t fixed = width(failure.step, strlen(failure.step)) + width("：（）", strlen("：（）")) +
-                    width(reason, strlen(reason));
+    auto* isLead = out.sink.isLeadByte;
+    int32_t fixed = out.Width(ProgramText, failure.step) + out.Width(ProgramText, "：（）") +
+                    out.Width(reasonSource, reason);
     Shortened kept = {length, length};
-    if (fixed + width(path, length) > measure.limit) {
+    if (fixed + out.Width(SystemText, path, length) > out.sink.limit) {
         // The most of the path that fits, found by halving: a wider part never measures narrower.
-        int32_t ellipsis = width(Ellipsis, strlen(Ellipsis));
+        int32_t ellipsis = out.Width(ProgramText, Ellipsis);
         size_t low = 0, high = length;
         while (high - low > 1) {
             size_t keep = (low + high) / 2;
-            Shortened cut = KeepOf(path, length, keep);
-            bool fits =
-                fixed + ellipsis + width(path, cut.head) + width(path + cut.tail, length - cut.tail) <=
-                measure.limit;
+            Shortened cut = KeepOf(path, length, keep, isLead);
+            bool fits = fixed + ellipsis + out.Width(SystemText, path, cut.head) +
+                            out.Width(SystemText, path + cut.tail, length - cut.tail) <=
+                        out.sink.limit;
             (fits ? low : high) = keep;
         }
-        kept = KeepOf(path, length, low);
+        kept = KeepOf(path, length, low, isLead);
     }
-    PutBytes(out, path, kept.head);
-    if (kept.head < kept.tail) PutText(out, Ellipsis);
-    PutText(out, path + kept.tail);
-    PutText(out, "（");
-    PutText(out, reason);
-    PutText(out, "）");
+    out.Put(SystemText, path, kept.head);
+    if (kept.head < kept.tail) {
+        out.Put(ProgramText, Ellipsis);
+        out.Put(SystemText, path + kept.tail, length - kept.tail);
+    }
+    out.Put(ProgramText, "（");
+    out.Put(reasonSource, reason);
+    out.Put(ProgramText, "）");
 }
 
 }  // namespace
 
-size_t BuildInstallReport(char* buffer, size_t capacity, const StepFailure* failures, size_t count,
-                          const LineMeasure& measure) {
-    TextOut out = StartText(buffer, capacity);
-    PutText(&out, "以下步骤未能完成：");
-    bool folderRefused = false;
+void BuildInstallReport(const StepFailure* failures, size_t count, const ReportSink& sink) {
+    const Line out = {sink};
+    out.Put(ProgramText, "以下步骤未能完成：");
+    bool refused = false, declined = false;
     for (size_t i = 0; i < count; i++) {
-        PutText(&out, "\r\n");
-        PutLine(&out, failures[i], measure);
-        folderRefused |= failures[i].cause == FolderRefused;
+        out.Put(ProgramText, "\r\n");
+        PutLine(out, failures[i]);
+        refused |= failures[i].outcome.cause == FolderRefused;
+        declined |= failures[i].outcome.cause == ElevationDeclined;
     }
-    if (folderRefused) PutText(&out, AdminHint);
-    return out.length;
+    auto putHint = [&](bool wanted, const char* hint) {
+        if (!wanted) return;
+        out.Put(ProgramText, "\r\n");
+        out.Put(ProgramText, hint);
+    };
+    putHint(declined, PromptHint);
+    putHint(refused, AdministratorHint);
+}
+
+void WriteDisplayPath(const char* path, bool (*isLeadByte)(unsigned char), char* out) {
+    char* at = out;
+    bool afterSeparator = false;
+    for (size_t i = 0; path[i]; i++) {
+        // A lead byte is never a separator: lead bytes are 0x81 and up.
+        if (path[i] == '/' || path[i] == '\\') {
+            // The two that begin a network path stay two.
+            if (!afterSeparator || at - out == 1) *at++ = '\\';
+            afterSeparator = true;
+            continue;
+        }
+        if (isLeadByte((unsigned char)path[i]) && path[i + 1]) *at++ = path[i++];
+        *at++ = path[i];
+        afterSeparator = false;
+    }
+    *at = 0;
 }

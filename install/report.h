@@ -3,34 +3,36 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Why a step failed, as far as the user can act on it.
-enum FailureCause : uint8_t {
-    SystemError,     // told in the system's words for the error code
-    FolderRefused,   // a folder refused the write: running as administrator may help
-    ReadOnlyTarget,  // a read-only file stands at the target: no right lifts that
-    HiddenTarget,    // a hidden or system file stands at the target
-    FolderInTheWay,  // a folder stands where the file should be
-    DesktopUnknown,  // the shell could not give the folder the step works in
-    ProgramsUnknown,
-};
+#include "install/outcome.h"
 
 struct StepFailure {
     const char* step;  // what the step does, e.g. "写入程序文件"
-    const char* path;  // the path it worked on; empty when its folder is unknown
-    FailureCause cause;
-    uint32_t error;             // a system error code, or the HRESULT of a shell failure
+    const char* path;  // the path it worked on, as Windows writes it; empty when its folder is unknown
+    Outcome outcome;
     const char* systemMessage;  // the system's words for the error; empty when it has none
 };
 
-// How wide a text shows on screen, and the widest a line of the report may be.
-struct LineMeasure {
-    int32_t (*width)(const char* text, size_t length, void* context);
-    void* context;
-    int32_t limit;
+// The program's own texts are GBK; a path and the system's words are in the
+// system's code page. The box is built from pieces, each converted from its own.
+enum TextSource : uint8_t {
+    ProgramText,
+    SystemText,
 };
 
-// Writes the report into out, cut to fit and NUL-terminated; returns the
-// length the whole report needs. A line wider than the limit has its path
-// shortened in the middle.
-size_t BuildInstallReport(char* out, size_t capacity, const StepFailure* failures, size_t count,
-                          const LineMeasure& measure);
+// Where the report goes, piece by piece, and how wide a piece shows on screen.
+struct ReportSink {
+    void (*put)(void* context, TextSource source, const char* text, size_t length);
+    int32_t (*width)(void* context, TextSource source, const char* text, size_t length);
+    bool (*isLeadByte)(unsigned char byte);  // of the system's code page, for paths
+    void* context;
+    int32_t limit;  // the widest a line may be
+};
+
+// The report: a line a failed step, then what may help. A line wider than
+// the limit has its path shortened in the middle.
+void BuildInstallReport(const StepFailure* failures, size_t count, const ReportSink& sink);
+
+// A path as Windows writes it: "\" between the parts, a run of separators
+// as one (a leading "\\" of a network path kept). out holds strlen(path) + 1
+// bytes.
+void WriteDisplayPath(const char* path, bool (*isLeadByte)(unsigned char), char* out);

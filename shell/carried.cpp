@@ -12,8 +12,6 @@ struct StoredBlock {
     const uint8_t* bytes() const { return (const uint8_t*)(this + 1); }
 };
 
-constexpr char DamagedInstaller[] = "安装程序已损坏，请重新下载。";
-
 }  // namespace
 
 // carried.S
@@ -40,7 +38,7 @@ bool Expand(const StoredBlock* stored, ExpandedBlock* out) {
 // any thread, even one that does nothing.
 void ExpandCarried() {
     for (uint32_t i = 0; i < CarriedBlockCount; i++)
-        if (!Expand(StoredBlocks[i], &expanded[i])) ReportRuntimeError(DamagedInstaller, 0);
+        if (!Expand(StoredBlocks[i], &expanded[i])) ReportDamagedInstaller();
 }
 
 ExpandedBlock CarriedBytes(CarriedBlock block) { return expanded[block]; }

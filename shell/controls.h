@@ -18,7 +18,8 @@ struct PicBtnState {
 };
 
 struct TransLabelState {
-    HFONT font;  // made once from the settings; nullptr: the default GUI font
+    HFONT font;     // made once from the settings; nullptr: the default GUI font
+    wchar_t* text;  // the text setting in UTF-16, drawn right under any code page
 };
 
 struct Control {

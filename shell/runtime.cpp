@@ -13,6 +13,7 @@ namespace {
 struct ApplicationState {
     char programFolder[MAX_PATH];
     bool oleInitialised;
+    bool windowless;  // no one to show a box to: fatal errors end with an error code
     WindowTable windows;
     const ProgramHandler* handlers;
     size_t handlerCount;
@@ -20,8 +21,6 @@ struct ApplicationState {
 };
 
 ApplicationState app;
-
-bool IsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte); }
 
 // Every bound event must name a handler of the program for that event.
 bool BindingsResolve(const WindowTable* table) {
@@ -37,6 +36,26 @@ bool BindingsResolve(const WindowTable* table) {
     return true;
 }
 
+// What every run does first: relative paths resolve against the installer's
+// own folder, whatever folder it was started from, and nothing is built from
+// the carried blocks before they are checked.
+void PrepareRun() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length >= sizeof path) length = 0;
+    path[length] = 0;
+    ProgramPathSplit split = SplitProgramPath(path, IsSystemLeadByte);
+    memcpy(app.programFolder, path, split.folderLength);
+    app.programFolder[split.folderLength] = 0;
+    SetCurrentDirectoryA(app.programFolder);
+    ExpandCarried();
+}
+
+// A windowless run's fatal error: its exit code says what went wrong.
+void EndWindowless(DWORD error) {
+    if (app.windowless) EndProgram((int32_t)error);
+}
+
 }  // namespace
 
 const ProgramHandler* FindProgramHandler(Bytes name, int32_t event) {
@@ -49,17 +68,8 @@ int32_t StartProgram(uint32_t startWindow, const ProgramHandler* handlers, size_
     app.handlers = handlers;
     app.handlerCount = handlerCount;
     app.oleInitialised = SUCCEEDED(OleInitialize(nullptr));
+    PrepareRun();
 
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length >= sizeof path) length = 0;
-    path[length] = 0;
-    ProgramPathSplit split = SplitProgramPath(path, IsLeadByte);
-    memcpy(app.programFolder, path, split.folderLength);
-    app.programFolder[split.folderLength] = 0;
-    SetCurrentDirectoryA(app.programFolder);
-
-    ExpandCarried();
     ExpandedBlock layout = CarriedBytes(CarriedLayout);
     if (!ReadLayout(layout.data, layout.size, &app.windows) || !BindingsResolve(&app.windows))
         ReportRuntimeError("载入窗口模板数据段出错!", 0);
@@ -68,6 +78,11 @@ int32_t StartProgram(uint32_t startWindow, const ProgramHandler* handlers, size_
     if (!start || !ShowProgramWindow(start)) ReportRuntimeError("载入启动窗口失败", 0);
 
     return RunMessageLoop();
+}
+
+void StartWindowlessRun() {
+    app.windowless = true;
+    PrepareRun();
 }
 
 void CloseMainWindow(ControlRef ref, bool atOnce) {
@@ -98,8 +113,16 @@ void ShutdownRuntime() {
 void ReportRuntimeError(const char* message, int32_t code) {
     char text[1024];
     BuildErrorText(text, sizeof text, message, code);
-    MessageBoxA(nullptr, text, "错误", MB_OK | MB_ICONERROR);
+    WCHAR wideText[1024], title[16];
+    MultiByteToWideChar(ProgramCodePage, 0, text, -1, wideText, 1024);
+    MultiByteToWideChar(ProgramCodePage, 0, "错误", -1, title, 16);
+    MessageBoxW(nullptr, wideText, title, MB_OK | MB_ICONERROR);
     EndProgram(-1);
+}
+
+void ReportDamagedInstaller() {
+    EndWindowless(ERROR_FILE_CORRUPT);
+    ReportRuntimeError("安装程序已损坏，请重新下载。", 0);
 }
 
 void RestrictDllSearch() {
@@ -122,6 +145,7 @@ void (*ShellFunction(const char* name))() {
 }
 
 void ReportAllocationFailure(uint32_t size) {
+    EndWindowless(ERROR_NOT_ENOUGH_MEMORY);
     char message[64];
     BuildAllocationMessage(message, sizeof message, size);
     ReportRuntimeError(message, 0);
@@ -135,4 +159,15 @@ char* AllocateText(uint32_t size) {
 
 void ReleaseText(char* text) {
     if (text) HeapFree(GetProcessHeap(), 0, text);
+}
+
+bool IsSystemLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte); }
+
+void ReleaseText(wchar_t* text) { ReleaseText((char*)text); }
+
+wchar_t* WidenText(const char* text, uint32_t codePage) {
+    int length = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
+    auto* wide = (wchar_t*)AllocateText((uint32_t)(length ? length : 1) * sizeof(wchar_t));
+    if (!MultiByteToWideChar(codePage, 0, text, -1, wide, length)) wide[0] = 0;
+    return wide;
 }

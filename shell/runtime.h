@@ -21,6 +21,12 @@ void RestrictDllSearch();
 // with its events bound by name to these handlers, and runs the message loop
 // until it ends; returns the loop's quit code.
 int32_t StartProgram(uint32_t startWindow, const ProgramHandler* handlers, size_t handlerCount);
+// Starts a run with no window, no box and no COM: the program folder made
+// current and the carried blocks expanded and checked, as for StartProgram.
+// Its fatal errors end it at once with a system error code as exit code:
+// ERROR_FILE_CORRUPT for a damaged installer, ERROR_NOT_ENOUGH_MEMORY for a
+// refused heap.
+void StartWindowlessRun();
 void CloseMainWindow(ControlRef window, bool atOnce = false);
 [[noreturn]] void EndProgram(int32_t exitCode);
 [[noreturn]] void ReportRuntimeError(const char* message, int32_t code);
@@ -35,4 +41,17 @@ void (*ShellFunction(const char* name))();
 // refused request is fatal ("分配 %d 字节内存失败!").
 char* AllocateText(uint32_t size);
 [[noreturn]] void ReportAllocationFailure(uint32_t size);
+// The carried blocks fail their check: fatal ("安装程序已损坏，请重新下载。").
+[[noreturn]] void ReportDamagedInstaller();
 void ReleaseText(char* text);
+void ReleaseText(wchar_t* text);
+
+// The program's own texts (its literals, the layout's texts) are GBK whatever
+// the system's code page; paths and the system's words are in the system's.
+constexpr uint32_t ProgramCodePage = 936, SystemCodePage = 0 /* CP_ACP */;
+// Whether a byte of a text in the system's code page begins a two-byte
+// character, whose trail byte may look like "\" or any other ASCII.
+bool IsSystemLeadByte(unsigned char byte);
+// The UTF-16 of a text in that code page, for the wide entry points, which
+// show it right under any system code page; a new heap text.
+wchar_t* WidenText(const char* text, uint32_t codePage);

@@ -80,21 +80,23 @@ public:
     ComPtr& operator=(const ComPtr&) = delete;
     Interface* operator->() const { return pointer_; }
     Interface* get() const { return pointer_; }
-    void** out() { return (void**)&pointer_; }
+    Interface** out() { return &pointer_; }
 
 private:
     Interface* pointer_ = nullptr;
 };
 
-// A text from the program heap (AllocateText, JoinTexts...), released at the end.
+// A text from the program heap (AllocateText, JoinTexts, WidenText...),
+// released at the end.
+template <typename Char>
 class HeapText {
 public:
-    explicit HeapText(char* text) : text_(text) {}
+    explicit HeapText(Char* text) : text_(text) {}
     ~HeapText() { ReleaseText(text_); }
     HeapText(const HeapText&) = delete;
     HeapText& operator=(const HeapText&) = delete;
-    operator char*() const { return text_; }
+    operator Char*() const { return text_; }
 
 private:
-    char* text_;
+    Char* text_;
 };

@@ -1,5 +1,6 @@
 #include "shell/controls.h"
 #include "shell/label_format.h"
+#include "shell/runtime.h"
 
 static_assert(TextCentre == DT_CENTER && TextRight == DT_RIGHT && TextVCentre == DT_VCENTER &&
                   TextBottom == DT_BOTTOM && TextWordBreak == DT_WORDBREAK && TextSingleLine == DT_SINGLELINE,
@@ -33,7 +34,7 @@ void PaintLabel(HWND hwnd, Control* c) {
             RECT r = client;
             OffsetRect(&r, passes[i].dx, passes[i].dy);
             SetTextColor(dc, passes[i].colour);
-            DrawTextA(dc, (const char*)s.text.data, (int)s.text.size, &r, format);
+            DrawTextW(dc, c->label.text, -1, &r, format);
         }
         SelectObject(dc, previous);
     }
@@ -43,12 +44,17 @@ void PaintLabel(HWND hwnd, Control* c) {
 LRESULT CALLBACK TransLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Control* c = ControlOf(hwnd, message, lParam);
     switch (message) {
-    case WM_CREATE: c->label.font = MakeFont(c->settings.label.font); return 0;
+    case WM_CREATE:
+        c->label.font = MakeFont(c->settings.label.font);
+        c->label.text = WidenText((const char*)c->settings.label.text.data, ProgramCodePage);
+        return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: PaintLabel(hwnd, c); return 0;
     case WM_NCDESTROY:
         if (c->label.font) DeleteObject(c->label.font);
         c->label.font = nullptr;
+        ReleaseText(c->label.text);
+        c->label.text = nullptr;
         break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);

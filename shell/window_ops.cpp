@@ -1,6 +1,7 @@
 #include "shell/window_ops.h"
 
 #include "shell/program_window.h"
+#include "shell/scope.h"
 
 #include <shellapi.h>
 
@@ -38,10 +39,14 @@ void PaintControlNow(ControlRef ref) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
 }
 
-void ShowErrorBox(ControlRef ref, const char* title, const char* text) {
+void ShowErrorBox(ControlRef ref, const char* title, const wchar_t* text) {
     ProgramWindow* w = FindProgramWindow(ref.window);
     if (!w) ReportRuntimeError(MissingTarget, 0);
-    MessageBoxA(w->window, text, title, MB_OK | MB_ICONERROR);
+    MSG key;
+    while (PeekMessageW(&key, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    }
+    HeapText wideTitle(WidenText(title, ProgramCodePage));
+    MessageBoxW(w->window, text, wideTitle, MB_OK | MB_ICONERROR);
 }
 
 void SetWindowState(ControlRef ref, int32_t state) {

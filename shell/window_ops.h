@@ -9,6 +9,7 @@ void OpenWebAddress(const char* address);
 // Paints the control, and shows it on screen, at once rather than at the
 // message loop's next paint, for a handler that keeps the loop waiting.
 void PaintControlNow(ControlRef control);
-// An error box owned by the window, with only an OK button; returns when
-// the user has dismissed it.
-void ShowErrorBox(ControlRef window, const char* title, const char* text);
+// An error box owned by the window, with only an OK button, titled with a
+// text of the program's; returns when the user has dismissed it. Keys typed
+// before it showed are dropped: only a key pressed while it is up answers it.
+void ShowErrorBox(ControlRef window, const char* title, const wchar_t* text);

@@ -17,9 +17,13 @@ if [ -n "$missing" ]; then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
 fi
-# Wine needs an ANSI code page of 936, which comes with a zh_CN.UTF-8 locale.
-if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+# Wine takes its ANSI code page from the locale: 936, the installer's own
+# texts', from zh_CN.UTF-8; the tests also run under 1252 and 932.
+for locale in zh_CN en_US ja_JP; do
+    locale -a 2>/dev/null | grep -qix "$locale.utf8" && continue
     [ "$(id -u)" = 0 ] && sudo="" || sudo=sudo
-    grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo 'zh_CN.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
-    $sudo locale-gen >/dev/null
-fi
+    grep -q "^$locale.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null || echo "$locale.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+    generate=1
+done
+[ -n "$generate" ] && $sudo locale-gen >/dev/null
+exit 0

@@ -6,7 +6,7 @@ add_test(NAME e2e_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/make-prefix.sh ${E2E_
 set_tests_properties(e2e_prefix PROPERTIES FIXTURES_SETUP e2e)
 
 add_executable(probe EXCLUDE_FROM_ALL tests/probe/probe.c)
-target_link_libraries(probe PRIVATE project_flags)
+target_link_libraries(probe PRIVATE project_flags shell32)
 add_dependencies(all_tests probe)
 
 # The harness's own window program, a stand-in for the installer's window.
@@ -34,6 +34,8 @@ add_dependencies(all_tests hold_file)
 add_e2e_test(install test_install.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>)
 add_e2e_test(window test_window.py)
 add_e2e_test(faults test_faults.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>)
+add_e2e_test(elevation test_elevation.py E2E_LIMITED=$<TARGET_FILE:installer_limited>)
+add_e2e_test(codepages test_codepages.py)
 
 # A DLL that logs its load and refuses it, planted beside the installer under
 # the names of the DLLs it loads; it needs nothing but kernel32.

@@ -36,6 +36,7 @@ What Wine 8.0 does on Xvfb without a window manager (seen by hand):
 import io
 import json
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -94,6 +95,12 @@ class Program:
         with open(self.output_path, encoding="utf-8", errors="replace") as f:
             return f.read()
 
+    def processes(self):
+        """How many processes the program and its children started in all, itself counted, once it has
+        ended: the probe that ran it says so."""
+        match = re.search(r"^probe: (\d+) processes$", self.output(), re.MULTILINE)
+        return int(match.group(1)) if match else None
+
     def exit_code(self, timeout=10.0):
         """The exit status once the program has ended (a Windows -1 is 255), or None if it still runs."""
         try:
@@ -108,9 +115,12 @@ class Program:
 
 
 class Session:
-    def __init__(self, width=1024, height=768, prefix=None, user=None):
-        """A session in the run's prefix, or in prefix as the Unix user (uid, gid) that owns it."""
+    def __init__(self, width=1024, height=768, prefix=None, user=None, locale="zh_CN.UTF-8"):
+        """A session in the run's prefix, or in prefix as the Unix user (uid, gid) that owns it. Wine takes
+        the system's code page from the locale: 936 from zh_CN.UTF-8, 1252 from en_US.UTF-8, 932 from
+        ja_JP.UTF-8."""
         self.size = (width, height)
+        self.locale = locale
         self.prefix = prefix or _path("E2E_PREFIX")
         self.user = user
         self.probe_exe = _path("E2E_PROBE")
@@ -166,8 +176,8 @@ class Session:
     def env(self):
         """The Unix environment of a Wine process of this session."""
         return dict(os.environ, WINEPREFIX=self.prefix, HOME=os.path.join(self.prefix, "home"), WINEDEBUG="-all",
-                    WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=", LANG="zh_CN.UTF-8",
-                    LC_ALL="zh_CN.UTF-8", DISPLAY=self.display or "")
+                    WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=", LANG=self.locale,
+                    LC_ALL=self.locale, DISPLAY=self.display or "")
 
     def set_browser(self, command):
         """Makes Wine's browser launcher in the prefix run command, never a browser of the machine's,
@@ -188,8 +198,9 @@ class Session:
 
     # Programs and the probe.
 
-    def start_program(self, exe, windows_env=None, windows_exe=None, wine_env=None):
-        """Starts exe under Wine in its own folder, named through Z: unless windows_exe names it otherwise.
+    def start_program(self, exe, windows_env=None, windows_exe=None, wine_env=None, arguments=()):
+        """Starts exe under Wine in its own folder, named through Z: unless windows_exe names it otherwise,
+        with the arguments on its command line.
 
         windows_env sets variables of the program's Windows environment, a value of None removing one;
         the program is started by the probe, since Wine sets some (ProgramFiles) whatever Unix says.
@@ -200,7 +211,8 @@ class Session:
         variables = [f"{name}={value or ''}" for name, value in (windows_env or {}).items()]
         windows_exe = windows_exe or "Z:" + exe.replace("/", "\\")
         with open(output_path, "wb") as output:
-            process = subprocess.Popen(self.command("wine", self.probe_exe, "run", *variables, windows_exe),
+            process = subprocess.Popen(self.command("wine", self.probe_exe, "run", *variables, windows_exe,
+                                                    *arguments),
                                        cwd=os.path.dirname(exe), env=dict(self.env(), **(wine_env or {})),
                                        stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT)
         program = Program(process, output_path)

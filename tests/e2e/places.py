@@ -9,11 +9,12 @@ unprivileged_session runs Wine as.
 """
 import os
 import pwd
+import re
 import shutil
 import subprocess
 import tempfile
 
-from harness import Session, SessionTestCase, compare_to_bmp, control_id, poll
+from harness import IDOK, Session, SessionTestCase, compare_to_bmp, control_id, poll
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
@@ -26,7 +27,10 @@ INSTALL_CENTRE = (256, 281)
 BANNER_LEFT = (0, 224, 115, 112)
 AWAY = (20, 150)
 BOX_TITLE = "安装未完成"
-ADMIN_LINE = "请右键单击安装程序，选择“以管理员身份运行”后重试。"
+# What helps where a folder refused, and where the user declined the system's prompt for the rights.
+ADMINISTRATOR_LINE = "请使用管理员账户重试。"
+PROMPT_LINE = "请重试，并在系统询问是否允许更改时选择“是”。"
+CANCELLED = 1223
 ACCESS_DENIED, PATH_NOT_FOUND, SHARING_VIOLATION = 5, 3, 32
 OLD_BYTES = b"an earlier build of the application\n" * 64
 UNPRIVILEGED_USER = "velkorin-e2e"
@@ -36,9 +40,18 @@ MAKE_PREFIX = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ma
 PROGRAMS_TEXT = "C:\\users\\root\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\"
 FOLDER_TEXT = "C:\\Program Files/Velkorin"
 EXE_TEXT = "C:\\Program Files/Velkorin/Quorvane7.5.exe"
+DESKTOP_LINK_TEXT = "C:\\users\\root\\Desktop\\/Velkorin7.5.lnk"
 MENU_FOLDER_TEXT = PROGRAMS_TEXT + "/Velkorin"
 MENU_LINK_TEXT = PROGRAMS_TEXT + "/Velkorin/Velkorin7.5.lnk"
 TARGET = "C:\\Program Files\\Velkorin\\Quorvane7.5.exe"
+
+
+def shown_path(text):
+    """A path text as the box shows it, as Windows writes it: backslashes, a run of separators as one but
+    for the two that begin a network path."""
+    text = text.replace("/", "\\")
+    lead = "\\\\" if text.startswith("\\\\") else ""
+    return lead + re.sub(r"\\+", lambda _: "\\", text[len(lead):])
 
 
 def picture(name):
@@ -133,7 +146,9 @@ class InstallTestCase(SessionTestCase):
         box = self.session.probe("msgbox", BOX_TITLE, 15)
         self.session.probe("ok", BOX_TITLE)
         self.assertEqual(self.window["hwnd"], box["owner"], "expected the box owned by the main window")
-        self.assertEqual(["确定"], [button["text"] for button in box["buttons"]], "expected an OK button only")
+        # By its identifier: its caption is the system's, in the system's language.
+        self.assertEqual([IDOK], [button["id"] for button in box["buttons"]], f"expected an OK button only, "
+                         f"got {box['buttons']}")
         left, top, width, height = box["rect"]
         screen_width, screen_height = box["screen"]
         self.assertTrue(0 <= left and left + width <= screen_width and height <= screen_height,
@@ -152,13 +167,15 @@ class InstallTestCase(SessionTestCase):
 
     def expected_lines(self, failures):
         """The box's lines for failed steps given as (name, path text or None, error code or cause): a line
-        of a step with a path as (before the path, path, after it), the others as texts."""
+        of a step with a path as (before the path, the path as Windows writes it, after it), the others as
+        texts. A refusal by the prompt's cancel brings its hint, one by access denied the administrator's."""
         lines = ["以下步骤未能完成："]
         for name, path, what in failures:
             reason = self.reason(what)
-            lines.append((f"{name}：", path, f"（{reason}）") if path else f"{name}：{reason}")
-        if any(what == ACCESS_DENIED for _, _, what in failures):
-            lines.append(ADMIN_LINE)
+            lines.append((f"{name}：", shown_path(path), f"（{reason}）") if path else f"{name}：{reason}")
+        codes = [what for _, _, what in failures]
+        lines += [line for code, line in ((CANCELLED, PROMPT_LINE), (ACCESS_DENIED, ADMINISTRATOR_LINE))
+                  if code in codes]
         return lines
 
     def expected_box(self, failures):

@@ -19,9 +19,9 @@ from collections import namedtuple
 
 import carried
 from harness import poll
-from places import (ACCESS_DENIED, AWAY, BANNER_LEFT, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, INSTALL_RECT,
-                    MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND, PAYLOAD, SHARING_VIOLATION, TARGET, InstallTestCase,
-                    link_fields, picture, read_bytes, unprivileged_session, write_bytes)
+from places import (ACCESS_DENIED, AWAY, BANNER_LEFT, DESKTOP_LINK_TEXT, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE,
+                    INSTALL_RECT, MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND, PAYLOAD, SHARING_VIOLATION, TARGET,
+                    InstallTestCase, link_fields, picture, read_bytes, unprivileged_session, write_bytes)
 
 DISK_FULL = 112
 FILENAME_TOO_LONG = 206
@@ -40,7 +40,6 @@ PAYLOAD_FILE = "the payload"
 PF = "C:\\Program Files\\Velkorin"
 DESKTOP_LINK = "C:\\users\\root\\Desktop\\Velkorin7.5.lnk"
 MENU = "C:\\users\\root\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Velkorin"
-DESKTOP_LINK_TEXT = "C:\\users\\root\\Desktop\\/Velkorin7.5.lnk"
 # A Program Files value of 261 bytes: 3 + 43 × 6 GBK bytes.
 LONG_PROGRAM_FILES = "C:\\" + "很长的路径" * 43
 
@@ -108,6 +107,9 @@ ROWS = [
     Row("executable and desktop link symbolic links to a user's files", "symlinks_at_targets", None, [],
         installed(PF)),
     Row("temporary files left by a killed install", "killed_install", None, [], installed(PF)),
+    # A name planted at a temporary goes, never the file it names: the user's files keep their bytes.
+    Row("the temporaries hard links to a user's files", "hard_links_at_temporaries", None, [], installed(PF)),
+    Row("the temporaries symbolic links to a user's files", "symlinks_at_temporaries", None, [], installed(PF)),
     # The shell's link object missing: its HRESULT, which the system has no words for, in hex.
     Row("link object not registered", "unregister_shell_link", None,
         [("创建桌面快捷方式", DESKTOP_LINK_TEXT, CLASS_NOT_REGISTERED),
@@ -233,14 +235,24 @@ class FaultTest(InstallTestCase):
     def folder_at_desktop_link(self):
         os.makedirs(self.desktop_link)
 
-    def symlinks_at_targets(self):
-        """The executable and the desktop link are symbolic links to a user's files on the desktop."""
+    def user_files_at(self, place_link, temporaries=False):
+        """A user's own files on the desktop, each named also by the desktop link or the executable, or by
+        its temporary, through place_link(file, name)."""
         desktop = self.roots[self.profile + "\\Desktop"]
-        for name, link in (("notes.txt", self.desktop_link), ("tool.dat", self.exe)):
+        os.makedirs(self.folder, exist_ok=True)
+        for name, at in (("notes.txt", self.desktop_link), ("tool.dat", self.exe)):
             write_bytes(os.path.join(desktop, name), f"the user's own {name}\n".encode())
             self.addCleanup(os.remove, os.path.join(desktop, name))
-            os.makedirs(os.path.dirname(link), exist_ok=True)
-            os.symlink(os.path.join(desktop, name), link)
+            place_link(os.path.join(desktop, name), at[:-1] + "~" if temporaries else at)
+
+    def symlinks_at_targets(self):
+        self.user_files_at(os.symlink)
+
+    def hard_links_at_temporaries(self):
+        self.user_files_at(os.link, temporaries=True)
+
+    def symlinks_at_temporaries(self):
+        self.user_files_at(os.symlink, temporaries=True)
 
     def killed_install(self):
         """What an install killed while writing leaves: a whole temporary executable, a temporary link."""
@@ -347,6 +359,7 @@ class FaultTest(InstallTestCase):
             after = "a click on the finish button"
         code = self.program.exit_code()
         self.assertEqual(0, code, f"expected exit code 0 after {after}, got {code}")
+        self.assertEqual(1, self.program.processes(), "expected the installer to start no other process")
         expected = {path: what for path, what in before.items() if not self.install_path(path)}
         expected.update(row.files)
         self.assertFilesEqual(expected, self.snapshot())

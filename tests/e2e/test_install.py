@@ -11,12 +11,13 @@ import ctypes
 import os
 import select
 import struct
+import time
 import unittest
 
 from harness import poll
-from places import (ACCESS_DENIED, AWAY, BANNER_ID, BANNER_LEFT, EXE_TEXT, FINISH_ID, FOLDER_TEXT, INSTALL_CENTRE,
-                    INSTALL_RECT, MENU_FOLDER_TEXT, MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND, SHARING_VIOLATION,
-                    TARGET, InstallTestCase, read_bytes, write_bytes)
+from places import (ACCESS_DENIED, AWAY, BANNER_ID, BANNER_LEFT, BOX_TITLE, DESKTOP_LINK_TEXT, EXE_TEXT, FINISH_ID,
+                    FOLDER_TEXT, INSTALL_CENTRE, INSTALL_RECT, MENU_FOLDER_TEXT, MENU_LINK_TEXT, OLD_BYTES,
+                    PATH_NOT_FOUND, SHARING_VIOLATION, TARGET, InstallTestCase, read_bytes, write_bytes)
 
 IN_MOVED_FROM, IN_MOVED_TO = 0x40, 0x80
 FAN_CLOEXEC, FAN_CLASS_CONTENT, FAN_MARK_ADD = 0x1, 0x4, 0x1
@@ -172,6 +173,24 @@ class FailureTest(InstallTestCase):
         self.assertFalse(os.path.exists(self.menu_folder), "expected no Start-menu folder")
         self.assertTrue(read_bytes(self.exe) == self.payload, "expected the executable installed")
         self.assertTrue(os.path.exists(self.desktop_link), "expected the desktop link saved")
+
+    def test_keys_typed_while_the_steps_run_do_not_answer_the_box(self):
+        """Escape, Enter and Space pressed while the install works stay queued; the box that follows is
+        answered only by a key pressed while it is up."""
+        os.makedirs(self.folder)
+        self.read_only(os.path.dirname(self.desktop_link))
+        self.start()
+        gate = Gate(self.folder)
+        self.addCleanup(gate.lift)
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.assertTrue(gate.reached(15), "expected the executable's step to open a file in the install folder")
+        self.session.key(self.window, "Escape", "Return", "space")
+        gate.lift()
+        box = self.session.probe("msgbox", BOX_TITLE, 15)
+        time.sleep(1)
+        still = self.session.probe("msgbox", BOX_TITLE, 0)
+        self.assertEqual(box["hwnd"], still["hwnd"], "expected the box still up after the keys typed before it")
+        self.assertEqual(self.expected_box([("创建桌面快捷方式", DESKTOP_LINK_TEXT, ACCESS_DENIED)]), self.read_box())
 
     def test_earlier_start_menu_link_under_a_programs_folder_not_writable(self):
         write_bytes(self.menu_link, OLD_BYTES)

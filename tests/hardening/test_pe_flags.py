@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The built installer's protections, read back from its PE header: test_pe_flags.py INSTALLER
+"""The built installer's protections, read back from its PE header: test_pe_flags.py INSTALLER LIMITED
 
 DEP and ASLR are asked for in the header; relocations are kept, so the loader
 can really move the image; no section is both writable and executable; and no
@@ -7,13 +7,18 @@ MinGW runtime DLL (libssp, libgcc, libstdc++, libwinpthread) is imported, so
 nothing but the system's DLLs is needed beside the installer; and every DLL
 imported is one of Windows' KnownDLLs, which the loader takes from the system
 folder before the installer runs a line of its own, whatever lies beside it.
+Its manifest asks for no rights when it starts (asInvoker), and it holds
+none of the seams of the test-only build LIMITED.
 """
+import re
 import sys
 import unittest
 
 import pefile
 
-INSTALLER = None
+INSTALLER = LIMITED = None
+# What the test-only build reads from its environment; none of it may ship.
+SEAM = "VELKORIN_LIMITED"
 DYNAMIC_BASE = pefile.DLL_CHARACTERISTICS["IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE"]
 NX_COMPAT = pefile.DLL_CHARACTERISTICS["IMAGE_DLLCHARACTERISTICS_NX_COMPAT"]
 RELOCS_STRIPPED = pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_RELOCS_STRIPPED"]
@@ -71,6 +76,26 @@ class PeFlags(unittest.TestCase):
         self.assertEqual([d for d in dlls if d not in KNOWN_DLLS], [], f"imports {dlls}")
 
 
+    def test_manifest_asks_for_no_rights(self):
+        manifests = [entry for entry in self.pe.DIRECTORY_ENTRY_RESOURCE.entries
+                     if entry.id == pefile.RESOURCE_TYPE["RT_MANIFEST"]]
+        self.assertEqual(1, len(manifests), "expected one manifest resource")
+        language = manifests[0].directory.entries[0].directory.entries[0]
+        xml = self.pe.get_data(language.data.struct.OffsetToData, language.data.struct.Size).decode()
+        levels = re.findall(r"<requestedExecutionLevel\b[^>]*>", xml)
+        self.assertEqual(1, len(levels), f"expected one requestedExecutionLevel in the manifest:\n{xml}")
+        self.assertRegex(levels[0], r'level="asInvoker"')
+        self.assertRegex(levels[0], r'uiAccess="false"')
+
+    def test_no_seam_of_the_test_build(self):
+        for path, expected in ((LIMITED, True), (INSTALLER, False)):
+            with open(path, "rb") as f:
+                data = f.read()
+            found = [encoding for encoding in ("ascii", "utf-16-le") if SEAM.encode(encoding) in data]
+            self.assertEqual(expected, bool(found), f"{path}: {SEAM} found as {found}" if found else
+                             f"{path}: expected {SEAM} in the test-only build")
+
+
 if __name__ == "__main__":
-    INSTALLER = sys.argv.pop(1)
+    INSTALLER, LIMITED = sys.argv.pop(1), sys.argv.pop(1)
     unittest.main()

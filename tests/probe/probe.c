@@ -22,20 +22,24 @@
  *                           FormatMessage gives it in this prefix's language
  *   probe syscolor INDEX    the system colour INDEX (COLOR_BTNFACE is 15) as
  *                           [red, green, blue]
- *   probe run [NAME=VALUE...] EXE
+ *   probe run [NAME=VALUE...] EXE [ARG...]
  *                           runs EXE with those variables set in its
- *                           environment (an empty VALUE removes NAME) and
- *                           exits with its exit code; it prints nothing of its
- *                           own, and ending the probe ends EXE. Wine sets some
+ *                           environment (an empty VALUE removes NAME) and the
+ *                           ARGs on its command line, and exits with its exit
+ *                           code; ending the probe ends EXE. Wine sets some
  *                           variables such as ProgramFiles itself, whatever
  *                           the Unix environment says; a Windows parent's
- *                           environment is passed on as it is.
+ *                           environment is passed on as it is. Once EXE has
+ *                           ended, the probe's one line on stderr says how
+ *                           many processes EXE and its children started in
+ *                           all, EXE counted: "probe: N processes".
  *
  * Rectangles are [left, top, width, height]: screen coordinates for
  * top-level windows, parent client coordinates for children. Handles,
  * identifiers and styles are hex strings. Exit code 0 on success, 1 when no
  * window of CLASS exists (or `wait` timed out), 2 on a usage error. */
 #include <windows.h>
+#include <shellapi.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -207,11 +211,23 @@ static int Posted(BOOL ok) {
 }
 
 static int Run(int count, char** args) {
-    for (int i = 0; i < count - 1; i++) {
-        char* equals = strchr(args[i], '=');
+    int exe = 0;
+    for (; strchr(args[exe], '='); exe++) {
+        char* equals = strchr(args[exe], '=');
         *equals = 0;
-        SetEnvironmentVariableA(args[i], equals[1] ? equals + 1 : NULL);
+        SetEnvironmentVariableA(args[exe], equals[1] ? equals + 1 : NULL);
     }
+    char line[4096];
+    int length = snprintf(line, sizeof line, "\"%s\"", args[exe]);
+    for (int i = exe + 1; i < count && length < (int)sizeof line; i++)
+        length += snprintf(line + length, sizeof line - length, " %s", args[i]);
+    if (length >= (int)sizeof line) {
+        fprintf(stderr, "probe: command line too long\n");
+        return 1;
+    }
+    /* Wine starts its desktop process for the first window of a session: here,
+     * outside the job, so the job counts the program's own processes only. */
+    GetDesktopWindow();
     /* The program must not outlive a probe that the harness kills. */
     HANDLE job = CreateJobObjectA(NULL, NULL);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {.BasicLimitInformation.LimitFlags =
@@ -219,9 +235,9 @@ static int Run(int count, char** args) {
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     STARTUPINFOA startup = {.cb = sizeof startup};
     PROCESS_INFORMATION process;
-    if (!CreateProcessA(args[count - 1], NULL, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL, &startup,
+    if (!CreateProcessA(args[exe], line, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL, &startup,
                         &process)) {
-        fprintf(stderr, "probe: cannot start %s: error %lu\n", args[count - 1], GetLastError());
+        fprintf(stderr, "probe: cannot start %s: error %lu\n", args[exe], GetLastError());
         return 1;
     }
     AssignProcessToJobObject(job, process.hProcess);
@@ -229,6 +245,10 @@ static int Run(int count, char** args) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code;
     GetExitCodeProcess(process.hProcess, &code);
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting;
+    if (QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
+                                  NULL))
+        fprintf(stderr, "probe: %lu processes\n", accounting.TotalProcesses);
     return (int)code;
 }
 
@@ -282,12 +302,14 @@ static BOOL CALLBACK PrintButton(HWND child, LPARAM param) {
     return TRUE;
 }
 
-static HWND FindMessageBox(const char* title) {
-    HWND box = FindWindowA("#32770", title);
+/* Titles come as UTF-16 from the command line, so a box is found by its
+ * title under any code page. */
+static HWND FindMessageBox(const WCHAR* title) {
+    HWND box = FindWindowW(L"#32770", title);
     return box && IsWindowVisible(box) ? box : NULL;
 }
 
-static int MessageBoxShown(const char* title, double seconds) {
+static int MessageBoxShown(const WCHAR* title, double seconds) {
     DWORD start = GetTickCount();
     HWND box;
     while (!(box = FindMessageBox(title))) {
@@ -318,7 +340,7 @@ static int MessageBoxShown(const char* title, double seconds) {
     return 0;
 }
 
-static int PressOk(const char* title) {
+static int PressOk(const WCHAR* title) {
     HWND box = FindMessageBox(title);
     if (!box) {
         printf("{\"error\":\"no such message box\"}\n");
@@ -355,14 +377,16 @@ int main(int argc, char** argv) {
     if (argc < 3) goto usage;
     const char* command = argv[1];
     if (strcmp(command, "run") == 0) {
-        for (int i = 2; i < argc - 1; i++)
-            if (!strchr(argv[i], '=')) goto usage;
-        return Run(argc - 2, argv + 2);
+        for (int i = 2; i < argc; i++)
+            if (!strchr(argv[i], '=')) return Run(argc - 2, argv + 2);
+        goto usage;
     }
-    if (strcmp(command, "msgbox") == 0 && argc == 4) return MessageBoxShown(argv[2], atof(argv[3]));
+    int wideCount;
+    WCHAR** wide = CommandLineToArgvW(GetCommandLineW(), &wideCount);
+    if (strcmp(command, "msgbox") == 0 && argc == 4) return MessageBoxShown(wide[2], atof(argv[3]));
     if (strcmp(command, "message") == 0 && argc == 3) return SystemMessage(strtoul(argv[2], NULL, 10));
     if (strcmp(command, "syscolor") == 0 && argc == 3) return SystemColour(atoi(argv[2]));
-    if (strcmp(command, "ok") == 0 && argc == 3) return PressOk(argv[2]);
+    if (strcmp(command, "ok") == 0 && argc == 3) return PressOk(wide[2]);
     const char* className = argv[2];
     if (strcmp(command, "dump") == 0 && argc == 3) return Dump(className);
     if (strcmp(command, "wait") == 0 && argc == 4) return Wait(className, atof(argv[3]));
@@ -384,6 +408,6 @@ usage:
     fprintf(stderr,
             "usage: probe dump|close|restore|cwd CLASS | hit CLASS X Y | quit CLASS N"
             " | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | message CODE | syscolor INDEX"
-            " | run [NAME=VALUE...] EXE\n");
+            " | run [NAME=VALUE...] EXE [ARG...]\n");
     return 2;
 }

@@ -8,16 +8,25 @@
 
 namespace {
 
-// One unit per byte: a GBK character is two, about as wide as two ASCII ones.
-int32_t BytesWide(const char*, size_t length, void*) { return (int32_t)length; }
+bool GbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 
-const LineMeasure Unlimited = {BytesWide, nullptr, 1 << 30};
+// The report as the box gets it: the system's pieces (paths, the system's
+// words) marked <like this>, so each check also sees which code page every
+// piece is converted from. Widths: a unit a byte, a GBK character two.
+struct Recorded {
+    std::string text;
+    static void Put(void* context, TextSource source, const char* text, size_t length) {
+        std::string& out = ((Recorded*)context)->text;
+        out += source == SystemText ? "<" + std::string(text, length) + ">" : std::string(text, length);
+    }
+    static int32_t Width(void*, TextSource, const char*, size_t length) { return (int32_t)length; }
+};
 
-std::string Report(const std::vector<StepFailure>& failures, const LineMeasure& measure = Unlimited) {
-    char text[4096];
-    size_t length = BuildInstallReport(text, sizeof text, failures.data(), failures.size(), measure);
-    EXPECT_EQ(strlen(text), length) << "the length against what was written";
-    return text;
+std::string Report(const std::vector<StepFailure>& failures, int32_t limit = 1 << 30) {
+    Recorded recorded;
+    BuildInstallReport(failures.data(), failures.size(),
+                       {Recorded::Put, Recorded::Width, GbkLeadByte, &recorded, limit});
+    return recorded.text;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -29,72 +38,87 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-const char Exe[] = "C:\\Program Files/Velkorin/Quorvane7.5.exe";
-const char Link[] = "C:\\Users\\u\\Desktop\\/Velkorin7.5.lnk";
-const char Hint[] = "请右键单击安装程序，选择“以管理员身份运行”后重试。";
+const char Folder[] = "C:\\Program Files\\Velkorin";
+const char Exe[] = "C:\\Program Files\\Velkorin\\Quorvane7.5.exe";
+const char Link[] = "C:\\Users\\u\\Desktop\\Velkorin7.5.lnk";
+const char AdministratorHint[] = "请使用管理员账户重试。";
+const char PromptHint[] = "请重试，并在系统询问是否允许更改时选择“是”。";
 
-TEST(InstallReport, EachCauseInItsWordsAndTheHintOnlyForARefusingFolder) {
+TEST(InstallReport, EachCauseInItsWordsAndTheHintThatHelps) {
     const struct {
         StepFailure failure;
         const char* line;
-        bool hint;
+        const char* hint;  // null: none
     } cases[] = {
-        {{"创建安装文件夹", "C:\\Program Files/Velkorin", FolderRefused, 5, "拒绝访问。"},
-         "创建安装文件夹：C:\\Program Files/Velkorin（拒绝访问。）",
-         true},
-        {{"写入程序文件", Exe, SystemError, 3, "系统找不到指定的路径。"},
-         "写入程序文件：C:\\Program Files/Velkorin/Quorvane7.5.exe（系统找不到指定的路径。）",
-         false},
-        {{"写入程序文件", Exe, ReadOnlyTarget, 5, "拒绝访问。"},
-         "写入程序文件：C:\\Program Files/Velkorin/Quorvane7.5.exe（该文件为只读文件）",
-         false},
-        {{"创建桌面快捷方式", Link, HiddenTarget, 5, "拒绝访问。"},
-         "创建桌面快捷方式：C:\\Users\\u\\Desktop\\/Velkorin7.5.lnk（该文件为隐藏或系统文件）",
-         false},
-        {{"创建桌面快捷方式", Link, FolderInTheWay, 5, "拒绝访问。"},
-         "创建桌面快捷方式：C:\\Users\\u\\Desktop\\/Velkorin7.5.lnk（此处已有同名文件夹）",
-         false},
-        {{"创建桌面快捷方式", "", DesktopUnknown, 123, "文件名、目录名或卷标语法不正确。"},
+        {{"创建安装文件夹", Folder, {FolderRefused, false, 5}, "拒绝访问。"},
+         "创建安装文件夹：<C:\\Program Files\\Velkorin>（<拒绝访问。>）",
+         AdministratorHint},
+        {{"写入程序文件", Exe, {ElevationDeclined, false, 1223}, "操作已被用户取消。"},
+         "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（<操作已被用户取消。>）",
+         PromptHint},
+        {{"写入程序文件", Exe, {SystemError, false, 3}, "系统找不到指定的路径。"},
+         "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（<系统找不到指定的路径。>）",
+         nullptr},
+        // A file in use refuses any user: the system's words, no hint.
+        {{"写入程序文件", Exe, {SystemError, false, 32}, "另一个程序正在使用此文件，进程无法访问。"},
+         "写入程序文件：<C:\\Program "
+         "Files\\Velkorin\\Quorvane7.5.exe>（<另一个程序正在使用此文件，进程无法访问。>）",
+         nullptr},
+        {{"写入程序文件", Exe, {ReadOnlyTarget, false, 5}, "拒绝访问。"},
+         "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（该文件为只读文件）",
+         nullptr},
+        {{"创建桌面快捷方式", Link, {HiddenTarget, false, 5}, "拒绝访问。"},
+         "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（该文件为隐藏或系统文件）",
+         nullptr},
+        {{"创建桌面快捷方式", Link, {FolderInTheWay, false, 5}, "拒绝访问。"},
+         "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（此处已有同名文件夹）",
+         nullptr},
+        {{"创建桌面快捷方式", "", {DesktopUnknown, false, 0}, ""},
          "创建桌面快捷方式：无法确定桌面文件夹",
-         false},
-        {{"创建开始菜单文件夹", "", ProgramsUnknown, 3, "系统找不到指定的路径。"},
+         nullptr},
+        {{"创建开始菜单文件夹", "", {ProgramsUnknown, false, 0}, ""},
          "创建开始菜单文件夹：无法确定开始菜单程序文件夹",
-         false},
+         nullptr},
         // The system without words for the code: a Win32 code in decimal, an HRESULT in hex.
-        {{"创建桌面快捷方式", Link, SystemError, 1234, ""},
-         "创建桌面快捷方式：C:\\Users\\u\\Desktop\\/Velkorin7.5.lnk（错误代码 1234）",
-         false},
-        {{"创建桌面快捷方式", Link, SystemError, 0x8000FFFF, ""},
-         "创建桌面快捷方式：C:\\Users\\u\\Desktop\\/Velkorin7.5.lnk（错误代码 0x8000FFFF）",
-         false},
-        {{"创建桌面快捷方式", Link, SystemError, 0x80004005, "调用失败。"},
-         "创建桌面快捷方式：C:\\Users\\u\\Desktop\\/Velkorin7.5.lnk（调用失败。）",
-         false},
+        {{"创建桌面快捷方式", Link, {SystemError, false, 1234}, ""},
+         "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（错误代码 1234）",
+         nullptr},
+        {{"创建桌面快捷方式", Link, {SystemError, false, 0x8000FFFF}, ""},
+         "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（错误代码 0x8000FFFF）",
+         nullptr},
+        {{"创建桌面快捷方式", Link, {SystemError, false, 0x80004005}, "调用失败。"},
+         "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（<调用失败。>）",
+         nullptr},
     };
     for (const auto& c : cases) {
         std::string expected =
-            std::string("以下步骤未能完成：\r\n") + c.line + (c.hint ? std::string("\r\n") + Hint : "");
+            std::string("以下步骤未能完成：\r\n") + c.line + (c.hint ? std::string("\r\n") + c.hint : "");
         EXPECT_EQ(expected, Report({c.failure})) << c.line;
     }
 }
 
-TEST(InstallReport, EveryFailedStepInOrderAndOneHint) {
+TEST(InstallReport, EveryFailedStepInOrderAndEachHintOnce) {
     const std::vector<StepFailure> failures = {
-        {"创建安装文件夹", "C:\\Program Files/Velkorin", FolderRefused, 5, "拒绝访问。"},
-        {"写入程序文件", Exe, SystemError, 3, "系统找不到指定的路径。"},
-        {"创建桌面快捷方式", Link, FolderRefused, 5, "拒绝访问。"},
+        {"创建安装文件夹", Folder, {ElevationDeclined, false, 1223}, "操作已被用户取消。"},
+        {"写入程序文件", Exe, {ElevationDeclined, false, 1223}, "操作已被用户取消。"},
+        {"创建桌面快捷方式", Link, {FolderRefused, false, 5}, "拒绝访问。"},
+        {"创建开始菜单快捷方式", Link, {FolderRefused, false, 5}, "拒绝访问。"},
     };
-    EXPECT_EQ(std::vector<std::string>(
-                  {"以下步骤未能完成：", "创建安装文件夹：C:\\Program Files/Velkorin（拒绝访问。）",
-                   "写入程序文件：C:\\Program Files/Velkorin/Quorvane7.5.exe（系统找不到指定的路径。）",
-                   "创建桌面快捷方式：C:\\Users\\u\\Desktop\\/Velkorin7.5.lnk（拒绝访问。）", Hint}),
-              Lines(Report(failures)));
+    EXPECT_EQ(
+        std::vector<std::string>(
+            {"以下步骤未能完成：", "创建安装文件夹：<C:\\Program Files\\Velkorin>（<操作已被用户取消。>）",
+             "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（<操作已被"
+             "用户取消。>）",
+             "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（<拒绝访问。>）",
+             "创建开始菜单快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（<拒绝访问。>）", PromptHint,
+             AdministratorHint}),
+        Lines(Report(failures)));
 }
 
 // The offsets in path where a GBK character begins, and its end.
 std::vector<size_t> Boundaries(const std::string& path) {
     std::vector<size_t> at;
-    for (size_t i = 0; i < path.size(); i += (unsigned char)path[i] >= 0x81 ? 2 : 1) at.push_back(i);
+    for (size_t i = 0; i < path.size(); i += GbkLeadByte(path[i]) ? 2 : 1) at.push_back(i);
     at.push_back(path.size());
     return at;
 }
@@ -104,54 +128,70 @@ TEST(InstallReport, LongPathShortenedInTheMiddleOnCharacterBoundaries) {
     std::string gbk;
     for (int i = 0; i < 60; i++) gbk += i % 3 ? "\xD5\x5C" : "a\x81\x5C";
     const std::string paths[] = {
-        "C:\\" + std::string(230, 'x') + "/Velkorin/Quorvane7.5.exe",
-        "C:\\" + gbk + "/Velkorin/Quorvane7.5.exe",
-        "D:\\" + gbk + "\\" + gbk + "\\/Velkorin7.5.lnk",
+        "C:\\" + std::string(230, 'x') + "\\Velkorin\\Quorvane7.5.exe",
+        "C:\\" + gbk + "\\Velkorin\\Quorvane7.5.exe",
+        "D:\\" + gbk + "\\" + gbk + "\\Velkorin7.5.lnk",
     };
     const std::string step = "写入程序文件", reason = "系统找不到指定的路径。";
     for (const std::string& path : paths) {
         const std::vector<size_t> at = Boundaries(path);
         for (int32_t limit : {60, 100, 150, 201}) {
             SCOPED_TRACE("limit " + std::to_string(limit) + ", path " + path);
-            const LineMeasure measure = {BytesWide, nullptr, limit};
             std::vector<std::string> lines =
-                Lines(Report({{step.c_str(), path.c_str(), SystemError, 3, reason.c_str()}}, measure));
+                Lines(Report({{step.c_str(), path.c_str(), {SystemError, false, 3}, reason.c_str()}}, limit));
             ASSERT_EQ(2u, lines.size());
             const std::string& line = lines[1];
-            EXPECT_LE((int32_t)line.size(), limit) << "the line is wider than the limit";
-            const std::string head = step + "：", tail = "（" + reason + "）";
+            const std::string head = step + "：<", tail = ">（<" + reason + ">）";
             ASSERT_EQ(head, line.substr(0, head.size()));
             ASSERT_EQ(tail, line.substr(line.size() - tail.size()));
             std::string shown = line.substr(head.size(), line.size() - head.size() - tail.size());
-            size_t cut = shown.find("…");
-            ASSERT_NE(std::string::npos, cut) << "no ellipsis in " << shown;
-            std::string before = shown.substr(0, cut), after = shown.substr(cut + strlen("…"));
+            const std::string cut = ">…<";
+            size_t at_cut = shown.find(cut);
+            ASSERT_NE(std::string::npos, at_cut) << "no ellipsis between two pieces of the path in " << shown;
+            std::string before = shown.substr(0, at_cut), after = shown.substr(at_cut + cut.size());
+            // The markers are not on screen: the line's width is its bytes without them.
+            size_t width = line.size() - 6;
+            EXPECT_LE((int32_t)width, limit) << "the line is wider than the limit";
             EXPECT_EQ(path.substr(0, before.size()), before);
             EXPECT_EQ(path.substr(path.size() - after.size()), after);
             EXPECT_NE(at.end(), std::find(at.begin(), at.end(), before.size())) << "head splits a character";
             EXPECT_NE(at.end(), std::find(at.begin(), at.end(), path.size() - after.size()))
                 << "tail splits a character";
             // Nothing more would have fitted: one character more on either side is too wide.
-            EXPECT_GT(before.size() + after.size() + 2 + head.size() + tail.size() + strlen("…"),
-                      (size_t)limit);
+            EXPECT_GT(width + 2, (size_t)limit);
         }
     }
 }
 
 TEST(InstallReport, LineThatFitsIsKeptWhole) {
     std::string line = std::string("写入程序文件：") + Exe + "（拒绝访问。）";
-    const LineMeasure exact = {BytesWide, nullptr, (int32_t)line.size()};
-    EXPECT_EQ(line, Lines(Report({{"写入程序文件", Exe, SystemError, 5, "拒绝访问。"}}, exact))[1]);
+    EXPECT_EQ(std::string("写入程序文件：<") + Exe + ">（<拒绝访问。>）",
+              Lines(Report({{"写入程序文件", Exe, {SystemError, false, 5}, "拒绝访问。"}},
+                           (int32_t)line.size()))[1]);
 }
 
-TEST(InstallReport, LongReportIsCutNotOverrun) {
-    const StepFailure exe = {"写入程序文件", "C:\\x", FolderRefused, 5, "m"};
-    char text[24];
-    memset(text, '#', sizeof text);
-    size_t length = BuildInstallReport(text, 16, &exe, 1, Unlimited);
-    EXPECT_GT(length, 16u) << "the whole report's length";
-    EXPECT_EQ(15u, strlen(text)) << "cut to the capacity less its NUL";
-    EXPECT_EQ(std::string(8, '#'), std::string(text + 16, 8)) << "bytes past the capacity were written";
+TEST(DisplayPath, SeparatorsAsWindowsWritesThem) {
+    const struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"C:\\Program Files/Velkorin/Quorvane7.5.exe", "C:\\Program Files\\Velkorin\\Quorvane7.5.exe"},
+        {"C:\\Users\\u\\Desktop\\/Velkorin7.5.lnk", "C:\\Users\\u\\Desktop\\Velkorin7.5.lnk"},
+        {"/Velkorin/Quorvane7.5.exe", "\\Velkorin\\Quorvane7.5.exe"},
+        {"C:\\a\\\\//b", "C:\\a\\b"},
+        // A network path begins with two separators; later runs are one.
+        {"\\\\server\\share\\/Velkorin", "\\\\server\\share\\Velkorin"},
+        {"//server/share", "\\\\server\\share"},
+        // 誠 is D5 5C in GBK: its trail byte is no separator, so the slash after it is one.
+        {"C:\\\xD5\x5C/Velkorin", "C:\\\xD5\x5C\\Velkorin"},
+        {"C:\\\xD5\x5C\\/x", "C:\\\xD5\x5C\\x"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string out(strlen(c.path) + 1, '#');
+        WriteDisplayPath(c.path, GbkLeadByte, &out[0]);
+        EXPECT_EQ(std::string(c.shown), out.c_str()) << "shown form of " << c.path;
+    }
 }
 
 }  // namespace

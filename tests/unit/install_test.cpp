@@ -15,6 +15,7 @@
 #include "install/payload.h"
 #include "install/targets.h"
 #include "shell/runtime.h"
+#include "tests/unit/outcome_checks.h"
 
 namespace {
 
@@ -274,30 +275,26 @@ TEST(RefusedHeap, ShowsTheFatalBoxAndEndsWithMinusOne) {
 
 using CreateFolderTest = ScratchTest;
 
-TEST_F(CreateFolderTest, OneFolderWhoseParentExists) {
+TEST_F(CreateFolderTest, OneFolderWhoseParentExistsThereAfterwards) {
     ASSERT_TRUE(CreateDirectoryA((scratch + "\\existing").c_str(), nullptr));
+    WriteFileBytes(scratch + "\\file", "a file where the folder goes");
     struct Case {
         const char* name;
-        bool result;
-        DWORD error;
+        Outcome expected;
         const char* existsAfter;  // null: nothing to look at
     };
     const Case cases[] = {
-        {"/Velkorin", true, 0, "Velkorin"},
-        {"\\\xD5\x5C", true, 0, "\xD5\x5C"},
-        {"\\existing", false, ERROR_ALREADY_EXISTS, "existing"},
-        {"\\missing\\child", false, ERROR_PATH_NOT_FOUND, nullptr},
-        {"\\bad|name", false, ERROR_INVALID_NAME, nullptr},
+        {"/Velkorin", Done, "Velkorin"},
+        {"\\\xD5\x5C", Done, "\xD5\x5C"},
+        // Made before is as good: the step is for the folder to be there.
+        {"\\existing", Done, "existing"},
+        {"\\file", {SystemError, false, ERROR_ALREADY_EXISTS}, nullptr},
+        {"\\missing\\child", {SystemError, false, ERROR_PATH_NOT_FOUND}, nullptr},
+        {"\\bad|name", {SystemError, false, ERROR_INVALID_NAME}, nullptr},
     };
     for (const Case& c : cases) {
         std::string path = scratch + c.name;
-        SetLastError(0);
-        bool result = CreateFolder(path.c_str());
-        DWORD error = GetLastError();
-        EXPECT_EQ(result, c.result) << path;
-        if (!c.result) {
-            EXPECT_EQ(error, c.error) << "error code for " << path;
-        }
+        EXPECT_EQ(c.expected, CreateFolder(path.c_str())) << path;
         if (c.existsAfter) {
             EXPECT_TRUE(FolderExists(scratch + "\\" + c.existsAfter)) << path;
         }
@@ -330,32 +327,83 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
         DWORD attributes;  // of what stands there before: a file's, or FILE_ATTRIBUTE_DIRECTORY
         Hold hold;
         size_t count;
-        bool result;
-        DWORD error;
+        Outcome expected;
     };
+    const Outcome refused = {FolderRefused, false, ERROR_ACCESS_DENIED};
     const Case cases[] = {
-        {"new file", Where::Scratch, "", "\\new.exe", 0, 0, Hold::Nothing, 70000, true, 0},
-        {"forward slashes", Where::Scratch, "/Velkorin", "/Quorvane7.5.exe", 0, 0, Hold::Nothing, 3000, true,
-         0},
-        {"existing file replaced", Where::Scratch, "", "\\old.exe", 50000, 0, Hold::Nothing, 20000, true, 0},
-        {"count 0", Where::Scratch, "", "\\zero.exe", 4000, 0, Hold::Nothing, 0, true, 0},
-        {"missing folder", Where::Scratch, "\\missing", "\\a.exe", 0, 0, Hold::Nothing, 100, false,
-         ERROR_PATH_NOT_FOUND},
-        {"held open", Where::Scratch, "", "\\running.exe", 5000, 0, Hold::OpenHandle, 100, false,
-         ERROR_SHARING_VIOLATION},
-        {"read-only mount", Where::ReadOnlyMount, "", "\\installed.exe", 5000, 0, Hold::Nothing, 100, false,
-         ERROR_ACCESS_DENIED},
-        {"full disk", Where::FullDisk, "", "\\installed.exe", 5000, 0, Hold::Nothing, 1 << 20, false,
-         ERROR_DISK_FULL},
-        // What CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL refuses stays refused.
-        {"read-only file", Where::Scratch, "", "\\readonly.exe", 5000, FILE_ATTRIBUTE_READONLY, Hold::Nothing,
-         100, false, ERROR_ACCESS_DENIED},
-        {"hidden file", Where::Scratch, "", "\\hidden.exe", 5000, FILE_ATTRIBUTE_HIDDEN, Hold::Nothing, 100,
-         false, ERROR_ACCESS_DENIED},
-        {"system file", Where::Scratch, "", "\\system.exe", 5000, FILE_ATTRIBUTE_SYSTEM, Hold::Nothing, 100,
-         false, ERROR_ACCESS_DENIED},
-        {"folder in the way", Where::Scratch, "", "\\Velkorin", 0, FILE_ATTRIBUTE_DIRECTORY, Hold::Nothing,
-         100, false, ERROR_ACCESS_DENIED},
+        {"new file", Where::Scratch, "", "\\new.exe", 0, 0, Hold::Nothing, 70000, Done},
+        {"forward slashes", Where::Scratch, "/Velkorin", "/Quorvane7.5.exe", 0, 0, Hold::Nothing, 3000, Done},
+        {"existing file replaced", Where::Scratch, "", "\\old.exe", 50000, 0, Hold::Nothing, 20000, Done},
+        {"count 0", Where::Scratch, "", "\\zero.exe", 4000, 0, Hold::Nothing, 0, Done},
+        {"missing folder",
+         Where::Scratch,
+         "\\missing",
+         "\\a.exe",
+         0,
+         0,
+         Hold::Nothing,
+         100,
+         {SystemError, false, ERROR_PATH_NOT_FOUND}},
+        {"held open",
+         Where::Scratch,
+         "",
+         "\\running.exe",
+         5000,
+         0,
+         Hold::OpenHandle,
+         100,
+         {SystemError, false, ERROR_SHARING_VIOLATION}},
+        // Only a refusing folder is a matter of rights.
+        {"read-only mount", Where::ReadOnlyMount, "", "\\installed.exe", 5000, 0, Hold::Nothing, 100,
+         refused},
+        {"read-only mount, no file yet", Where::ReadOnlyMount, "", "\\new.exe", 0, 0, Hold::Nothing, 100,
+         refused},
+        {"full disk",
+         Where::FullDisk,
+         "",
+         "\\installed.exe",
+         5000,
+         0,
+         Hold::Nothing,
+         1 << 20,
+         {SystemError, false, ERROR_DISK_FULL}},
+        // What CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL refuses stays refused, named by what stands there.
+        {"read-only file",
+         Where::Scratch,
+         "",
+         "\\readonly.exe",
+         5000,
+         FILE_ATTRIBUTE_READONLY,
+         Hold::Nothing,
+         100,
+         {ReadOnlyTarget, false, ERROR_ACCESS_DENIED}},
+        {"hidden file",
+         Where::Scratch,
+         "",
+         "\\hidden.exe",
+         5000,
+         FILE_ATTRIBUTE_HIDDEN,
+         Hold::Nothing,
+         100,
+         {HiddenTarget, false, ERROR_ACCESS_DENIED}},
+        {"system file",
+         Where::Scratch,
+         "",
+         "\\system.exe",
+         5000,
+         FILE_ATTRIBUTE_SYSTEM,
+         Hold::Nothing,
+         100,
+         {HiddenTarget, false, ERROR_ACCESS_DENIED}},
+        {"folder in the way",
+         Where::Scratch,
+         "",
+         "\\Velkorin",
+         0,
+         FILE_ATTRIBUTE_DIRECTORY,
+         Hold::Nothing,
+         100,
+         {FolderInTheWay, false, ERROR_ACCESS_DENIED}},
     };
     const std::string readOnly = Place("INSTALL_TEST_READONLY");
     const std::string full = Place("INSTALL_TEST_FULL");
@@ -379,8 +427,9 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
             ASSERT_TRUE(SetFileAttributesA(path.c_str(), c.attributes)) << "attributes of " << path;
         }
         ASSERT_EQ(before.size(), c.before ? c.before : strlen("(missing)")) << "fixture at " << path;
+        const bool done = c.expected.cause == StepDone;
         std::vector<std::string> entries = FolderEntries(folder);
-        if (c.result && !c.before) entries.push_back(c.file + 1);
+        if (done && !c.before) entries.push_back(c.file + 1);
         DWORD attributes = GetFileAttributesA(path.c_str());
         HANDLE held = INVALID_HANDLE_VALUE;
         if (c.hold == Hold::OpenHandle)
@@ -390,22 +439,17 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
 
         std::string bytes = Pattern(c.count, 3);
         std::vector<uint8_t> block = MakeBlock(bytes);
-        SetLastError(0);
-        bool result = WriteBytesToFile(path.c_str(), AsBlock(block));
-        DWORD error = GetLastError();
+        Outcome outcome = WriteBytesToFile(path.c_str(), AsBlock(block));
 
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-        EXPECT_EQ(result, c.result) << path;
-        if (!c.result) {
-            EXPECT_EQ(error, c.error) << "error code for " << path;
-        }
-        const std::string& expected = c.result ? bytes : before;
+        EXPECT_EQ(c.expected, outcome) << path;
+        const std::string& expected = done ? bytes : before;
         std::string after = ReadFileBytes(path);
         EXPECT_EQ(after.size(), expected.size()) << "size of " << path;
         EXPECT_TRUE(after == expected) << "content of " << path;
         EXPECT_EQ(Sorted(FolderEntries(folder)), Sorted(entries))
             << "files in " << folder << " (no temporary file may stay)";
-        if (!c.result) {
+        if (!done) {
             EXPECT_EQ(GetFileAttributesA(path.c_str()), attributes) << "attributes of " << path;
         }
     }
@@ -426,17 +470,116 @@ TEST_F(WriteBesideTest, TemporaryLeftByAKilledInstallIsRemoved) {
         HANDLE held = hold == Hold::Nothing ? INVALID_HANDLE_VALUE
                                             : CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ,
                                                           nullptr, OPEN_EXISTING, 0, nullptr);
-        bool result = WriteBytesToFile(target.c_str(), AsBlock(block));
+        Outcome outcome = WriteBytesToFile(target.c_str(), AsBlock(block));
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-        EXPECT_EQ(result, hold == Hold::Nothing);
+        EXPECT_EQ((hold == Hold::Nothing ? Done : Outcome{SystemError, false, ERROR_SHARING_VIOLATION}),
+                  outcome);
         EXPECT_EQ(FolderEntries(scratch), std::vector<std::string>{"Quorvane7.5.exe"});
     }
     // And the link's, which the shell saves there first.
     const std::string link = scratch + "\\Velkorin7.5.lnk";
     WriteFileBytes(scratch + "\\Velkorin7.5.ln~", std::string(4000, 0));
-    ASSERT_TRUE(CreateShortcut(link.c_str(), "C:\\windows\\notepad.exe", ShortcutDescription))
-        << "error " << GetLastError();
+    ASSERT_EQ(Done, CreateShortcut(link.c_str(), "C:\\windows\\notepad.exe", ShortcutDescription));
     EXPECT_EQ(Sorted(FolderEntries(scratch)), Sorted({"Quorvane7.5.exe", "Velkorin7.5.lnk"}));
+}
+
+// Whatever stands at the temporary's name is cleared first; what cannot be
+// cleared fails the step, named at the temporary, the earlier file kept.
+TEST_F(WriteBesideTest, ObstacleAtTheTemporaryIsNamedThere) {
+    const std::string target = scratch + "\\Quorvane7.5.exe", temporary = scratch + "\\Quorvane7.5.ex~";
+    const struct {
+        const char* what;
+        DWORD attributes;  // of what stands at the temporary: a file's, or FILE_ATTRIBUTE_DIRECTORY
+        bool held;         // open in another handle that lets nobody delete it
+        Outcome expected;
+    } cases[] = {
+        {"a folder", FILE_ATTRIBUTE_DIRECTORY, false, {FolderInTheWay, true, ERROR_ACCESS_DENIED}},
+        {"a read-only file", FILE_ATTRIBUTE_READONLY, false, {ReadOnlyTarget, true, ERROR_ACCESS_DENIED}},
+        {"a file held open", FILE_ATTRIBUTE_NORMAL, true, {SystemError, true, ERROR_SHARING_VIOLATION}},
+        // A hidden file goes like any other.
+        {"a hidden file", FILE_ATTRIBUTE_HIDDEN, false, Done},
+    };
+    std::vector<uint8_t> block = MakeBlock(Pattern(3000, 4));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(scratch);
+        ASSERT_TRUE(CreateDirectoryA(scratch.c_str(), nullptr));
+        WriteFileBytes(target, "an earlier build");
+        if (c.attributes == FILE_ATTRIBUTE_DIRECTORY) {
+            ASSERT_TRUE(CreateDirectoryA(temporary.c_str(), nullptr));
+        } else {
+            WriteFileBytes(temporary, "whatever stood there");
+            ASSERT_TRUE(SetFileAttributesA(temporary.c_str(), c.attributes));
+        }
+        HANDLE held = c.held
+                          ? CreateFileA(temporary.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr)
+                          : INVALID_HANDLE_VALUE;
+        EXPECT_EQ(c.expected, WriteBytesToFile(target.c_str(), AsBlock(block)));
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        const bool done = c.expected.cause == StepDone;
+        EXPECT_TRUE(ReadFileBytes(target) == (done ? Pattern(3000, 4) : "an earlier build"))
+            << "the target after the step";
+        EXPECT_EQ(done ? std::vector<std::string>{"Quorvane7.5.exe"}
+                       : Sorted({"Quorvane7.5.exe", "Quorvane7.5.ex~"}),
+                  Sorted(FolderEntries(scratch)));
+    }
+}
+
+// The earlier executable opened by another program after it was checked and
+// before the new one is moved over it: the file is in use, whoever asks.
+TEST_F(WriteBesideTest, TargetOpenedBeforeTheMoveIsInUse) {
+    struct Race {
+        std::string target, temporary;
+        HANDLE held;
+        static DWORD WINAPI OpenOnceWritten(void* context) {
+            auto* race = (Race*)context;
+            while (GetFileAttributesA(race->temporary.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            }
+            race->held = CreateFileA(race->target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+            return 0;
+        }
+    } race = {scratch + "\\Quorvane7.5.exe", scratch + "\\Quorvane7.5.ex~", INVALID_HANDLE_VALUE};
+    WriteFileBytes(race.target, "an earlier build");
+    // Large enough that the write outlasts the other thread's wait by far.
+    std::vector<uint8_t> block = MakeBlock(Pattern(64 << 20, 6));
+    HANDLE thread = CreateThread(nullptr, 0, Race::OpenOnceWritten, &race, 0, nullptr);
+    ASSERT_TRUE(thread) << "error " << GetLastError();
+    Outcome outcome = WriteBytesToFile(race.target.c_str(), AsBlock(block));
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    ASSERT_NE(INVALID_HANDLE_VALUE, race.held) << "the other thread could not open the target";
+    CloseHandle(race.held);
+    EXPECT_EQ((Outcome{SystemError, false, ERROR_SHARING_VIOLATION}), outcome);
+    EXPECT_EQ(ReadFileBytes(race.target), "an earlier build");
+    EXPECT_EQ(FolderEntries(scratch), std::vector<std::string>{"Quorvane7.5.exe"}) << "no temporary may stay";
+}
+
+using FoundTest = ScratchTest;
+
+TEST_F(FoundTest, FolderPresentAndFileHoldingTheBlock) {
+    std::vector<uint8_t> block = MakeBlock(Pattern(40000, 8));
+    std::string other = Pattern(40000, 8);
+    other[39999] ^= 1;
+    WriteFileBytes(scratch + "\\same.exe", Pattern(40000, 8));
+    WriteFileBytes(scratch + "\\other.exe", other);
+    WriteFileBytes(scratch + "\\longer.exe", Pattern(40000, 8) + "x");
+    WriteFileBytes(scratch + "\\shorter.exe", Pattern(39999, 8));
+    ASSERT_TRUE(CreateDirectoryA((scratch + "\\Velkorin").c_str(), nullptr));
+    const struct {
+        const char* name;
+        bool folder, holds;
+    } cases[] = {
+        {"\\Velkorin", true, false},     {"/Velkorin", true, false},     {"\\same.exe", false, true},
+        {"\\other.exe", false, false},   {"\\longer.exe", false, false}, {"\\shorter.exe", false, false},
+        {"\\missing.exe", false, false},
+    };
+    for (const auto& c : cases) {
+        std::string path = scratch + c.name;
+        EXPECT_EQ(c.folder, FolderPresent(path.c_str())) << "folder at " << path;
+        EXPECT_EQ(c.holds, FileHolds(path.c_str(), AsBlock(block))) << "the block in " << path;
+    }
 }
 
 // A target that fits MAX_PATH is written, however little room its folder leaves.
@@ -448,15 +591,14 @@ TEST_F(WriteBesideTest, TargetThatFitsIsWrittenInAFolderOf248Bytes) {
     std::vector<uint8_t> block = MakeBlock(Pattern(5000, 9));
     const std::string fits = folder + "\\" + std::string(259 - folder.size() - 5, 'q') + ".exe";
     ASSERT_EQ(259u, fits.size());
-    EXPECT_TRUE(WriteBytesToFile(fits.c_str(), AsBlock(block))) << "error " << GetLastError();
+    EXPECT_EQ(Done, WriteBytesToFile(fits.c_str(), AsBlock(block)));
     EXPECT_TRUE(ReadFileBytes(fits) == Pattern(5000, 9));
-    ASSERT_TRUE(CreateShortcut((folder + "\\" + std::string(259 - folder.size() - 5, 'l') + ".lnk").c_str(),
-                               fits.c_str(), ShortcutDescription))
-        << "error " << GetLastError();
+    ASSERT_EQ(Done,
+              CreateShortcut((folder + "\\" + std::string(259 - folder.size() - 5, 'l') + ".lnk").c_str(),
+                             fits.c_str(), ShortcutDescription));
     const std::string over = folder + "\\" + std::string(260 - folder.size() - 5, 'q') + ".exe";
-    SetLastError(0);
-    EXPECT_FALSE(WriteBytesToFile(over.c_str(), AsBlock(block)));
-    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ((Outcome{SystemError, false, ERROR_FILENAME_EXCED_RANGE}),
+              WriteBytesToFile(over.c_str(), AsBlock(block)));
     EXPECT_EQ(FolderEntries(folder).size(), 2u) << "only the file and the link in " << folder;
 }
 
@@ -465,7 +607,7 @@ TEST(WriteBytesToFile, EmptyPathTouchesNothing) {
     char current[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, current);
     std::vector<std::string> before = FolderEntries(current);
-    EXPECT_FALSE(WriteBytesToFile("", AsBlock(block)));
+    EXPECT_EQ((Outcome{SystemError, false, ERROR_INVALID_NAME}), WriteBytesToFile("", AsBlock(block)));
     EXPECT_EQ(FolderEntries(current), before) << "files in the current folder " << current;
 }
 
@@ -473,7 +615,7 @@ TEST(WriteBytesToFile, PayloadWrittenAsCarried) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     std::string path = std::string(temp) + "velkorin-payload.exe";
-    ASSERT_TRUE(WriteBytesToFile(path.c_str(), AppPayload())) << "error " << GetLastError();
+    ASSERT_EQ(Done, WriteBytesToFile(path.c_str(), AppPayload()));
     std::string written = ReadFileBytes(path);
     DeleteFileA(path.c_str());
     EXPECT_TRUE(written == ReadFileBytes(std::string("Z:") + PAYLOAD_FILE))
@@ -645,8 +787,8 @@ TEST(CreateShortcut, SavedLinkHoldsWhatWasGiven) {
     };
     for (const Case& c : cases) {
         std::string link = links + c.link;
-        EXPECT_TRUE(CreateShortcut(link.c_str(), target, c.description, c.arguments, c.workingFolder))
-            << link << ": error " << GetLastError();
+        EXPECT_EQ(Done, CreateShortcut(link.c_str(), target, c.description, c.arguments, c.workingFolder))
+            << link;
         LinkFields fields = LoadLink(links + c.savedAs);
         ASSERT_TRUE(fields.loaded) << "loading " << links + c.savedAs;
         EXPECT_EQ(fields.path, target) << c.savedAs;
@@ -662,8 +804,8 @@ using CreateShortcutTest = ScratchTest;
 
 TEST_F(CreateShortcutTest, MissingFolderSavesNothing) {
     std::string link = scratch + "\\missing\\Velkorin7.5.lnk";
-    EXPECT_FALSE(CreateShortcut(link.c_str(), "C:\\windows\\notepad.exe", ShortcutDescription));
-    EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND) << "error code of the failed save";
+    EXPECT_EQ((Outcome{SystemError, false, ERROR_PATH_NOT_FOUND}),
+              CreateShortcut(link.c_str(), "C:\\windows\\notepad.exe", ShortcutDescription));
     EXPECT_TRUE(FolderEntries(scratch).empty()) << "nothing may be created in " << scratch;
 }
 
@@ -674,15 +816,23 @@ TEST_F(CreateShortcutTest, RefusedTargetOrPlaceSavesNothing) {
         const char* what;
         std::string link, target;
         DWORD attributes;  // of a file made at the link before, or FILE_ATTRIBUTE_DIRECTORY; 0: none
-        DWORD error;
+        Outcome expected;
     } cases[] = {
         // The link object holds no target longer than MAX_PATH.
-        {"target too long", link, longTarget, 0, ERROR_FILENAME_EXCED_RANGE},
-        {"read-only link", link, notepad, FILE_ATTRIBUTE_READONLY, ERROR_ACCESS_DENIED},
-        {"hidden link", link, notepad, FILE_ATTRIBUTE_HIDDEN, ERROR_ACCESS_DENIED},
-        {"folder in the way", link, notepad, FILE_ATTRIBUTE_DIRECTORY, ERROR_ACCESS_DENIED},
+        {"target too long", link, longTarget, 0, {SystemError, false, ERROR_FILENAME_EXCED_RANGE}},
+        {"read-only link",
+         link,
+         notepad,
+         FILE_ATTRIBUTE_READONLY,
+         {ReadOnlyTarget, false, ERROR_ACCESS_DENIED}},
+        {"hidden link", link, notepad, FILE_ATTRIBUTE_HIDDEN, {HiddenTarget, false, ERROR_ACCESS_DENIED}},
+        {"folder in the way",
+         link,
+         notepad,
+         FILE_ATTRIBUTE_DIRECTORY,
+         {FolderInTheWay, false, ERROR_ACCESS_DENIED}},
         // An empty link path names no file: no ".lnk" in the current folder.
-        {"no link path", "", notepad, 0, ERROR_INVALID_NAME},
+        {"no link path", "", notepad, 0, {SystemError, false, ERROR_INVALID_NAME}},
     };
     char current[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, current);
@@ -699,9 +849,7 @@ TEST_F(CreateShortcutTest, RefusedTargetOrPlaceSavesNothing) {
             ASSERT_TRUE(SetFileAttributesA(c.link.c_str(), c.attributes));
         }
         std::vector<std::string> before = FolderEntries(scratch);
-        SetLastError(0);
-        EXPECT_FALSE(CreateShortcut(c.link.c_str(), c.target.c_str(), ShortcutDescription));
-        EXPECT_EQ(GetLastError(), c.error) << "error code of the refusal";
+        EXPECT_EQ(c.expected, CreateShortcut(c.link.c_str(), c.target.c_str(), ShortcutDescription));
         EXPECT_EQ(FolderEntries(scratch), before) << "files in " << scratch;
         if (c.attributes && c.attributes != FILE_ATTRIBUTE_DIRECTORY) {
             EXPECT_EQ(ReadFileBytes(c.link), "a user's own file");
@@ -720,11 +868,9 @@ TEST(WriteBeside, SymbolicLinkAtTheTargetIsReplacedNotWrittenThrough) {
     const std::string userExe = ReadFileBytes(places + "\\user-exe.txt");
     ASSERT_NE(userLink, "(missing)");
     std::vector<uint8_t> block = MakeBlock(Pattern(4000, 2));
-    EXPECT_TRUE(WriteBytesToFile((places + "\\Quorvane7.5.exe").c_str(), AsBlock(block)))
-        << "error " << GetLastError();
-    EXPECT_TRUE(CreateShortcut((places + "\\Velkorin7.5.lnk").c_str(), "C:\\windows\\notepad.exe",
-                               ShortcutDescription))
-        << "error " << GetLastError();
+    EXPECT_EQ(Done, WriteBytesToFile((places + "\\Quorvane7.5.exe").c_str(), AsBlock(block)));
+    EXPECT_EQ(Done, CreateShortcut((places + "\\Velkorin7.5.lnk").c_str(), "C:\\windows\\notepad.exe",
+                                   ShortcutDescription));
     EXPECT_EQ(ReadFileBytes(places + "\\user-file.txt"), userLink) << "the file the link pointed at changed";
     EXPECT_EQ(ReadFileBytes(places + "\\user-exe.txt"), userExe) << "the file the link pointed at changed";
     EXPECT_TRUE(ReadFileBytes(places + "\\Quorvane7.5.exe") == Pattern(4000, 2));
@@ -735,8 +881,7 @@ TEST_F(CreateShortcutTest, InstallShapedPathsWithForwardSlashes) {
     ASSERT_TRUE(CreateDirectoryA((scratch + "\\Velkorin").c_str(), nullptr));
     std::string target = scratch + InstallExeSuffix;
     std::string link = WithBackslash(scratch) + StartMenuLinkSuffix;
-    ASSERT_TRUE(CreateShortcut(link.c_str(), target.c_str(), ShortcutDescription))
-        << link << ": error " << GetLastError();
+    ASSERT_EQ(Done, CreateShortcut(link.c_str(), target.c_str(), ShortcutDescription)) << link;
     LinkFields fields = LoadLink(scratch + "\\Velkorin\\Velkorin7.5.lnk");
     ASSERT_TRUE(fields.loaded) << "the link should be Velkorin7.5.lnk in " << scratch << "\\Velkorin";
     EXPECT_EQ(fields.description, ShortcutDescription);

@@ -18,6 +18,8 @@ add_custom_target(all_tests)
 # Tests of the logic without Win32 calls: these also build natively.
 add_executable(pure_tests EXCLUDE_FROM_ALL
     tests/unit/bmp_test.cpp
+    tests/unit/command_line_test.cpp
+    tests/unit/elevation_test.cpp
     tests/unit/error_text_test.cpp
     tests/unit/label_format_test.cpp
     tests/unit/install_report_test.cpp
@@ -45,6 +47,7 @@ if(WIN32)
     add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/make-prefix.sh ${WINE_PREFIX})
     set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
     set_tests_properties(pure_tests PROPERTIES FIXTURES_REQUIRED wine)
+    include(tests/limited/limited.cmake)
     include(tests/e2e/e2e.cmake)
     include(tests/unit/install_tests.cmake)
     include(tests/hardening/hardening.cmake)
