@@ -27,8 +27,12 @@ bool Expand(const StoredBlock* stored, ExpandedBlock* out) {
     PackedBlock block;
     if (!ReadPackedBlock(stored->bytes(), stored->size, &block)) return false;
     // Exactly the recorded size: the decoder fails rather than write past it.
-    auto* bytes = (uint8_t*)HeapAlloc(GetProcessHeap(), 0, block.expandedSize ? block.expandedSize : 1);
-    if (!bytes || !ExpandPackedBlock(block, bytes)) return false;
+    HANDLE heap = GetProcessHeap();
+    auto* bytes = (uint8_t*)HeapAlloc(heap, 0, block.expandedSize ? block.expandedSize : 1);
+    void* model = HeapAlloc(heap, 0, block.modelSize);
+    bool whole = bytes && model && ExpandPackedBlock(block, bytes, model);
+    if (model) HeapFree(heap, 0, model);
+    if (!whole) return false;
     *out = {bytes, block.expandedSize};
     return true;
 }
