@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Packs the layout description and the pictures it names into one blob.
 
-    pack_layout.py LAYOUT.txt OUT.bin [--header IDS.h] [--names IDS.json]
+    pack_layout.py LAYOUT.txt OUT.bin [--header IDS.h] [--names IDS.json] [--depfile OUT.d]
     pack_layout.py --format FOLDER
 
 --format writes the blob's numbers (layout_format.h) and each kind's
@@ -23,7 +23,10 @@ it may stop after any field, and the rest keep their defaults.
 
 An entry may have a "role", which is not packed: the header and the names
 file give the program's code and the tests each entry's identifiers under
-that role, so they are written in the layout alone.
+that role, so they are written in the layout alone; the names file also
+gives its rectangle and the files its settings name, for the tests and the
+artwork (places() gives the same from the source). The depfile lists the
+files the blob was packed from, for the build.
 """
 import argparse
 import json
@@ -134,13 +137,18 @@ def pack_settings(kind, fields, folder):
     return blob(record)
 
 
+def rect_of(kind, fields):
+    rect = [number(part) for part in fields["rect"].split(",")]
+    if len(rect) != 4:
+        raise LayoutError(f"{kind} {fields['name']}: rect is left, top, width, height")
+    return rect
+
+
 def pack_entry(kind, fields, bindings, folder):
     missing = [key for key in COMMON if key not in fields]
     if missing:
         raise LayoutError(f"{kind} {fields.get('name', '')}: missing {missing}")
-    rect = [number(part) for part in fields["rect"].split(",")]
-    if len(rect) != 4:
-        raise LayoutError(f"{kind} {fields['name']}: rect is left, top, width, height")
+    rect = rect_of(kind, fields)
     flags = sum(bit for key, _, bit in FLAGS if number(fields[key]))
     out = u32(number(fields["id"])) + u32(KINDS[kind]) + text(fields["name"])
     out += b"".join(u32(value) for value in rect)
@@ -160,19 +168,40 @@ def pack(windows, folder):
     return out
 
 
+def named_files(kind, fields):
+    """{key: file name} of the files that the entry's settings name."""
+    return {key: fields[key] for key, type_, _ in SETTINGS[kind] if type_ == "file" and fields.get(key)}
+
+
 def roles(windows):
-    """Returns [(role, window id, entry id, name)] for the entries that have a role."""
+    """Returns [(role, window id, entry id, name, kind, fields)] for the entries that have a role."""
     found = []
     for window_id, entries in windows:
         for kind, fields, _ in entries:
             if "role" in fields:
                 if not fields["role"].isidentifier():
                     raise LayoutError(f"{kind} {fields['name']}: role {fields['role']!r} is not an identifier")
-                found.append((fields["role"], window_id, number(fields["id"]), fields["name"]))
+                found.append((fields["role"], window_id, number(fields["id"]), fields["name"], kind, fields))
     names = [role for role, *_ in found]
     if len(set(names)) != len(names):
         raise LayoutError(f"a role is given twice: {names}")
     return found
+
+
+def places(windows):
+    """Each entry that has a role, by its role: its identifiers, name, rectangle (left, top, width, height)
+    and the files its settings name ({key: file name})."""
+    return {role: {"window": window_id, "control": entry_id, "name": name,
+                   "rect": rect_of(kind, fields), "files": named_files(kind, fields)}
+            for role, window_id, entry_id, name, kind, fields in roles(windows)}
+
+
+def depfile(windows, target, layout):
+    """The make rule that ties the blob to the layout and every file it names."""
+    folder = os.path.dirname(os.path.abspath(layout))
+    files = [os.path.abspath(layout)] + [os.path.join(folder, name) for _, entries in windows
+                                         for kind, fields, _ in entries for name in named_files(kind, fields).values()]
+    return f"{os.path.abspath(target)}: " + " ".join(dict.fromkeys(files)) + "\n"
 
 
 def header(windows, source):
@@ -180,10 +209,10 @@ def header(windows, source):
              "// its role, as the layout names it. Not to be edited.",
              "#pragma once", '#include "shell/runtime.h"', ""]
     found = roles(windows)
-    for role, window_id, entry_id, _ in found:
+    for role, window_id, entry_id, *_ in found:
         if entry_id >> 28 == 0:
             lines.append(f"constexpr uint32_t {role}Id = 0x{window_id:08X};")
-    for role, window_id, entry_id, name in found:
+    for role, window_id, entry_id, name, *_ in found:
         comment = f"  // {name}" if name else ""
         lines.append(f"constexpr ControlRef {role} = {{0x{window_id:08X}, 0x{entry_id:08X}}};{comment}")
     return "\n".join(lines) + "\n"
@@ -233,8 +262,7 @@ def fields_header():
 
 
 def names(windows):
-    return json.dumps({role: {"window": window_id, "control": entry_id, "name": name}
-                       for role, window_id, entry_id, name in roles(windows)}, ensure_ascii=False, indent=1) + "\n"
+    return json.dumps(places(windows), ensure_ascii=False, indent=1) + "\n"
 
 
 def main():
@@ -247,7 +275,8 @@ def main():
     parser.add_argument("layout")
     parser.add_argument("blob")
     parser.add_argument("--header", help="the C++ header of the roles' identifiers")
-    parser.add_argument("--names", help="the same identifiers as JSON, for the tests")
+    parser.add_argument("--names", help="the same identifiers as JSON, with the rectangles and files, for the tests")
+    parser.add_argument("--depfile", help="the files the blob is packed from, as a make rule")
     args = parser.parse_args()
     try:
         windows = parse(args.layout)
@@ -258,6 +287,8 @@ def main():
             outputs.append((args.header, header(windows, source), "w"))
         if args.names:
             outputs.append((args.names, names(windows), "w"))
+        if args.depfile:
+            outputs.append((args.depfile, depfile(windows, args.blob, args.layout), "w"))
     except (LayoutError, OSError, ValueError) as error:
         sys.exit(f"pack_layout: {error}")
     for path, content, mode in outputs:
