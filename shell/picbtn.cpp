@@ -112,8 +112,10 @@ void React(HWND hwnd, Control* c, ButtonReaction r) {
     if (r.click && c->onClick) c->onClick();
 }
 
+}  // namespace
+
 LRESULT CALLBACK PicBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Control* c = ControlOf(hwnd, message, lParam);
+    auto* c = (Control*)WindowData(hwnd, message, lParam);
     switch (message) {
     case WM_CREATE: {
         const PicBtnSettings& s = c->settings.picBtn;
@@ -154,10 +156,4 @@ LRESULT CALLBACK PicBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-}  // namespace
-
-HWND CreatePicBtn(Control* c, HWND parent) {
-    return CreateControlWindow(c, parent, PicBtnClassName, PicBtnProc, 0, "");
 }

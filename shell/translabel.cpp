@@ -40,8 +40,10 @@ void PaintLabel(HWND hwnd, Control* c) {
     EndPaint(hwnd, &ps);
 }
 
+}  // namespace
+
 LRESULT CALLBACK TransLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Control* c = ControlOf(hwnd, message, lParam);
+    auto* c = (Control*)WindowData(hwnd, message, lParam);
     switch (message) {
     case WM_CREATE: c->label.font = MakeFont(c->settings.label.font); return 0;
     case WM_ERASEBKGND: return 1;
@@ -52,11 +54,4 @@ LRESULT CALLBACK TransLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-}  // namespace
-
-HWND CreateTransLabel(Control* c, HWND parent) {
-    return CreateControlWindow(c, parent, TransLabelClassName, TransLabelProc, WS_EX_TRANSPARENT,
-                               (const char*)c->settings.label.text.data);
 }
