@@ -39,7 +39,7 @@ bool BindingsResolve(const WindowTable* table) {
 
 }  // namespace
 
-const ProgramHandler* FindProgramHandler(Bytes name, int32_t event) {
+const ProgramHandler* FindProgramHandler(Bytes name, ControlEvent event) {
     for (size_t i = 0; i < app.handlerCount; i++)
         if (app.handlers[i].event == event && BytesEqual(name, app.handlers[i].name)) return &app.handlers[i];
     return nullptr;
@@ -72,7 +72,7 @@ int32_t StartProgram(uint32_t startWindow, const ProgramHandler* handlers, size_
 
 void CloseMainWindow(ControlRef ref, bool atOnce) {
     ProgramWindow* w = FindProgramWindow(ref.window);
-    if (!w || !IsWindowId(ref.control)) ReportRuntimeError("指定窗口或窗口组件不存在或尚未载入", 0);
+    if (!w || !IsWindowId(ref.control)) ReportRuntimeError(MissingTarget, 0);
     w->destroyRequested = true;
     if (atOnce)
         SendMessageA(w->window, DestroyRequestMessage, 0, 0);
