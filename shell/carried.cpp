@@ -4,6 +4,7 @@
 
 #include "shell/packed.h"
 #include "shell/runtime.h"
+#include "shell/scope.h"
 
 namespace {
 
@@ -27,12 +28,9 @@ bool Expand(const StoredBlock* stored, ExpandedBlock* out) {
     PackedBlock block;
     if (!ReadPackedBlock(stored->bytes(), stored->size, &block)) return false;
     // Exactly the recorded size: the decoder fails rather than write past it.
-    HANDLE heap = GetProcessHeap();
-    auto* bytes = (uint8_t*)HeapAlloc(heap, 0, block.expandedSize ? block.expandedSize : 1);
-    void* model = HeapAlloc(heap, 0, block.modelSize);
-    bool whole = bytes && model && ExpandPackedBlock(block, bytes, model);
-    if (model) HeapFree(heap, 0, model);
-    if (!whole) return false;
+    auto* bytes = (uint8_t*)HeapAlloc(GetProcessHeap(), 0, block.expandedSize ? block.expandedSize : 1);
+    HeapBlock<uint8_t> model((uint8_t*)HeapAlloc(GetProcessHeap(), 0, block.modelSize));
+    if (!bytes || !model || !ExpandPackedBlock(block, bytes, model)) return false;
     *out = {bytes, block.expandedSize};
     return true;
 }

@@ -111,13 +111,17 @@ void RestrictDllSearch() {
 }
 
 void (*ShellFunction(const char* name))() {
-    // By its full path: a shell32.dll planted beside the installer, say in a
-    // downloads folder, is never the one loaded.
-    char path[MAX_PATH];
-    UINT length = GetSystemDirectoryA(path, MAX_PATH);
-    if (!length || length + sizeof "\\shell32.dll" > MAX_PATH) return nullptr;
-    memcpy(path + length, "\\shell32.dll", sizeof "\\shell32.dll");
-    HMODULE shell = LoadLibraryA(path);
+    // Loaded once, for the life of the process, by its full path: a
+    // shell32.dll planted beside the installer, say in a downloads folder, is
+    // never the one loaded.
+    static HMODULE shell;
+    if (!shell) {
+        char path[MAX_PATH];
+        UINT length = GetSystemDirectoryA(path, MAX_PATH);
+        if (!length || length + sizeof "\\shell32.dll" > MAX_PATH) return nullptr;
+        memcpy(path + length, "\\shell32.dll", sizeof "\\shell32.dll");
+        shell = LoadLibraryA(path);
+    }
     return shell ? (void (*)())GetProcAddress(shell, name) : nullptr;
 }
 

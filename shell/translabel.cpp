@@ -1,5 +1,6 @@
 #include "shell/controls.h"
 #include "shell/label_format.h"
+#include "shell/scope.h"
 
 static_assert(TextCentre == DT_CENTER && TextRight == DT_RIGHT && TextVCentre == DT_VCENTER &&
                   TextBottom == DT_BOTTOM && TextWordBreak == DT_WORDBREAK && TextSingleLine == DT_SINGLELINE,
@@ -21,8 +22,7 @@ void PaintLabel(HWND hwnd, Control* c) {
     HDC dc = BeginPaint(hwnd, &ps);
     const TransLabelSettings& s = c->settings.label;
     if (s.text.size) {
-        HGDIOBJ previous =
-            SelectObject(dc, c->label.font ? (HGDIOBJ)c->label.font : GetStockObject(DEFAULT_GUI_FONT));
+        Selection font(dc, c->label.font ? (HGDIOBJ)c->label.font : GetStockObject(DEFAULT_GUI_FONT));
         SetBkMode(dc, TRANSPARENT);
         RECT client;
         GetClientRect(hwnd, &client);
@@ -35,7 +35,6 @@ void PaintLabel(HWND hwnd, Control* c) {
             SetTextColor(dc, passes[i].colour);
             DrawTextA(dc, (const char*)s.text.data, (int)s.text.size, &r, format);
         }
-        SelectObject(dc, previous);
     }
     EndPaint(hwnd, &ps);
 }
