@@ -1,7 +1,5 @@
 #include "shell/program_window.h"
 
-#include <windowsx.h>
-
 namespace {
 
 ProgramWindow liveWindows[MaxWindows];
@@ -166,8 +164,10 @@ bool FilterMessage(const MSG* m) {
         PostMessageA(w->window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(m->pt.x, m->pt.y));
         return true;
     }
+    // The event's position is the message's two 16-bit halves taken unsigned,
+    // not the signed coordinates that geometry reads.
     if (c && c->onPress) {
-        PressResult result = c->onPress(GET_X_LPARAM(m->lParam), GET_Y_LPARAM(m->lParam), KeyState());
+        PressResult result = c->onPress(LOWORD(m->lParam), HIWORD(m->lParam), KeyState());
         if (result == PressFalse || !IsWindow(m->hwnd)) return true;
     }
     // As if the press were on a title bar; the press itself goes on as usual.
