@@ -19,11 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PackedBlock block;
     if (!ReadPackedBlock(data, size, &block) || block.expandedSize > MaxFuzzedSize) return 0;
     // Exactly the recorded size, on its own, so AddressSanitizer sees a write past it.
-    std::vector<uint8_t> out(block.expandedSize);
+    std::vector<uint8_t> out(block.expandedSize), model(block.modelSize);
     out.shrink_to_fit();
-    if (!ExpandPackedBlock(block, out.data())) {
+    model.shrink_to_fit();
+    if (!ExpandPackedBlock(block, out.data(), model.data())) {
         block.expandedCrc = Crc32(out.data(), out.size());
-        if (!ExpandPackedBlock(block, out.data())) return 0;
+        if (!ExpandPackedBlock(block, out.data(), model.data())) return 0;
     }
     CheckLayout(out.data(), out.size());
     return 0;

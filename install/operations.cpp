@@ -269,9 +269,9 @@ Outcome CreateShortcut(const char* linkPath, const char* target, const char* des
     result = link->SetPath(target);
     if (FAILED(result)) return ShellFailed(result);
     link->SetShowCmd(SW_SHOW);
-    if (description) wide->SetDescription(HeapText(WidenText(description, ProgramCodePage)));
+    if (description) wide->SetDescription(HeapBlock(WidenText(description, ProgramCodePage)));
     if (arguments) link->SetArguments(arguments);
     if (workingFolder) link->SetWorkingDirectory(workingFolder);
-    HeapText path(JoinTexts(linkPath, linkPath[0] && !strchr(linkPath, '.') ? ".lnk" : ""));
+    HeapBlock path(JoinTexts(linkPath, linkPath[0] && !strchr(linkPath, '.') ? ".lnk" : ""));
     return SaveLink(stream.get(), path);
 }

@@ -26,8 +26,8 @@ enum StepPlace : uint8_t {
 
 char* PathIn(StepPlace place, const char* suffix) {
     if (place == ProgramFilesPlace)
-        return JoinTexts(HeapText(ReadEnvironmentText(ProgramFilesVariable)), suffix);
-    HeapText folder(GetSpecialFolder(place == DesktopPlace ? DesktopSelector : StartMenuProgramsSelector));
+        return JoinTexts(HeapBlock(ReadEnvironmentText(ProgramFilesVariable)), suffix);
+    HeapBlock folder(GetSpecialFolder(place == DesktopPlace ? DesktopSelector : StartMenuProgramsSelector));
     // The empty text, naming no place, where the shell gave no folder: the
     // suffix alone would be the root of the current drive.
     return JoinTexts(folder, folder[0] ? suffix : "");
@@ -37,7 +37,7 @@ Outcome WritePayload(const char* path) { return WriteBytesToFile(path, AppPayloa
 
 // Each link's target is read anew, as the steps' paths are.
 Outcome SaveShortcut(const char* path) {
-    return CreateShortcut(path, HeapText(PathIn(ProgramFilesPlace, InstallExeSuffix)), ShortcutDescription);
+    return CreateShortcut(path, HeapBlock(PathIn(ProgramFilesPlace, InstallExeSuffix)), ShortcutDescription);
 }
 
 Outcome FoundFolder(const char* path) {
@@ -137,7 +137,7 @@ void PutPiece(void* context, TextSource source, const char* text, size_t length)
 
 int32_t MeasurePiece(void* context, TextSource source, const char* text, size_t length) {
     // A byte of text is at most one UTF-16 unit.
-    HeapText wide((wchar_t*)AllocateText((uint32_t)(length + 1) * sizeof(wchar_t)));
+    HeapBlock wide((wchar_t*)AllocateText((uint32_t)(length + 1) * sizeof(wchar_t)));
     int units = length ? MultiByteToWideChar(CodePageOf(source), 0, text, (int)length, wide, (int)length) : 0;
     SIZE size = {};
     GetTextExtentPoint32W(((WideReport*)context)->dc, wide, units, &size);

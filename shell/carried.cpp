@@ -4,6 +4,7 @@
 
 #include "shell/packed.h"
 #include "shell/runtime.h"
+#include "shell/scope.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ bool Expand(const StoredBlock* stored, ExpandedBlock* out) {
     if (!ReadPackedBlock(stored->bytes(), stored->size, &block)) return false;
     // Exactly the recorded size: the decoder fails rather than write past it.
     auto* bytes = (uint8_t*)HeapAlloc(GetProcessHeap(), 0, block.expandedSize ? block.expandedSize : 1);
-    if (!bytes || !ExpandPackedBlock(block, bytes)) return false;
+    HeapBlock<uint8_t> model((uint8_t*)HeapAlloc(GetProcessHeap(), 0, block.modelSize));
+    if (!bytes || !model || !ExpandPackedBlock(block, bytes, model)) return false;
     *out = {bytes, block.expandedSize};
     return true;
 }

@@ -1,28 +1,61 @@
 #include "shell/controls.h"
 
-HWND CreateControlWindow(Control* c, HWND parent, const char* className, WNDPROC procedure,
-                         DWORD extendedStyle, const char* text) {
+namespace {
+
+// By ControlKind. The controls take double clicks, which the window leaves
+// as two presses, each of which may drag it.
+constexpr KindClass KindClasses[] = {
+    {KindWindow, WindowClassName, ProgramWindowProc, 0, WS_EX_APPWINDOW},
+    {KindPicBox, PicBoxClassName, PicBoxProc, CS_DBLCLKS, 0},
+    {KindPicBtn, PicBtnClassName, PicBtnProc, CS_DBLCLKS, 0},
+    {KindTransLabel, TransLabelClassName, TransLabelProc, CS_DBLCLKS, WS_EX_TRANSPARENT},
+};
+
+constexpr bool EveryKindInItsPlace() {
+    for (uint32_t i = 0; i < KindCount; i++)
+        if (KindClasses[i].kind != i) return false;
+    return sizeof KindClasses / sizeof KindClasses[0] == KindCount;
+}
+static_assert(EveryKindInItsPlace(), "KindClasses is indexed by ControlKind");
+
+}  // namespace
+
+const KindClass& KindClassOf(ControlKind kind) { return KindClasses[kind]; }
+
+bool RegisterKindClasses() {
+    static bool registered;
+    if (registered) return true;
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA wc;
-    if (!GetClassInfoA(instance, className, &wc)) {
-        wc = WNDCLASSA{};
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = procedure;
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
-        wc.lpszClassName = className;
-        if (!RegisterClassA(&wc)) return nullptr;
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.hInstance = instance;
+    wc.hIcon = (HICON)LoadImageA(instance, "DEFAULT_ICON", IMAGE_ICON, 32, 32, 0);
+    wc.hIconSm = (HICON)LoadImageA(instance, "DEFAULT_ICON", IMAGE_ICON, 16, 16, 0);
+    wc.hCursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
+    for (const KindClass& k : KindClasses) {
+        wc.style = k.style;
+        wc.lpfnWndProc = k.procedure;
+        wc.lpszClassName = k.name;
+        if (!RegisterClassExA(&wc)) return false;
     }
-    const LayoutRect& r = c->entry->rect;
-    return CreateWindowExA(extendedStyle, className, text, WS_CHILD | WS_CLIPSIBLINGS, r.left, r.top, r.width,
-                           r.height, parent, (HMENU)(UINT_PTR)c->entry->id, instance, c);
+    registered = true;
+    return true;
 }
 
-Control* ControlOf(HWND window, UINT message, LPARAM lParam) {
+HWND CreateControlWindow(Control* c, HWND parent) {
+    const KindClass& k = KindClasses[c->entry->kind];
+    // The label's window text is its text; no other kind has one.
+    const char* text = c->entry->kind == KindTransLabel ? (const char*)c->settings.label.text.data : "";
+    const LayoutRect& r = c->entry->rect;
+    return CreateWindowExA(k.extendedStyle, k.name, text, WS_CHILD | WS_CLIPSIBLINGS, r.left, r.top, r.width,
+                           r.height, parent, (HMENU)(UINT_PTR)c->entry->id, GetModuleHandleA(nullptr), c);
+}
+
+void* WindowData(HWND window, UINT message, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        Control* c = (Control*)((const CREATESTRUCTA*)lParam)->lpCreateParams;
-        SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)c);
-        return c;
+        void* data = ((const CREATESTRUCTA*)lParam)->lpCreateParams;
+        SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)data);
+        return data;
     }
-    return (Control*)GetWindowLongPtrA(window, GWLP_USERDATA);
+    return (void*)GetWindowLongPtrA(window, GWLP_USERDATA);
 }

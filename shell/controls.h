@@ -36,21 +36,32 @@ struct Control {
     };
 };
 
-// Each kind creates its control's window hidden, with sibling clipping, at
-// its rectangle, the full control identifier as the child window identifier;
-// nullptr when the window cannot be made.
-HWND CreatePicBox(Control* control, HWND parent);
-HWND CreatePicBtn(Control* control, HWND parent);
-HWND CreateTransLabel(Control* control, HWND parent);
+// Each kind's window procedure.
+LRESULT CALLBACK ProgramWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK PicBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK PicBtnProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK TransLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The window of a control of some kind: class registered on first use,
-// created hidden at the control's rectangle with its full identifier as the
-// child window identifier.
-HWND CreateControlWindow(Control* control, HWND parent, const char* className, WNDPROC procedure,
-                         DWORD extendedStyle, const char* text);
-// The control of a kind window; it is stored on WM_NCCREATE, before which
-// a child window receives nothing.
-Control* ControlOf(HWND window, UINT message, LPARAM lParam);
+// What each kind's windows are: their class, registered with the others on
+// the first call of RegisterKindClasses, and their extended style.
+struct KindClass {
+    ControlKind kind;
+    const char* name;
+    WNDPROC procedure;
+    UINT style;
+    DWORD extendedStyle;
+};
+const KindClass& KindClassOf(ControlKind kind);
+bool RegisterKindClasses();
+
+// The control's window, of its kind's class: hidden, with sibling clipping,
+// at its rectangle, the full control identifier as the child window
+// identifier; nullptr when the window cannot be made.
+HWND CreateControlWindow(Control* control, HWND parent);
+// The object a window of a kind was created for (a ProgramWindow, a
+// Control): stored on WM_NCCREATE; nullptr before, when a top-level window
+// is asked its size limits.
+void* WindowData(HWND window, UINT message, LPARAM lParam);
 
 // Draws a picture file unscaled with its top-left corner at (x, y); the
 // bitmap is made once by DecodePicture and kept.

@@ -9,3 +9,6 @@ size_t BuildErrorText(char* out, size_t capacity, const char* message, int32_t c
 
 // "分配 N 字节内存失败!" for a refused request of size bytes.
 void BuildAllocationMessage(char* out, size_t capacity, uint32_t size);
+
+// The message when a handler names a window or control that is not there.
+inline constexpr char MissingTarget[] = "指定窗口或窗口组件不存在或尚未载入";

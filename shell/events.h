@@ -23,11 +23,11 @@ enum KeyFlag : int32_t {
 
 struct ProgramHandler {
     const char* name;
-    int32_t event;
+    ControlEvent event;
     ClickHandler click;  // set for the click event
     PressHandler press;  // set for the left-button-pressed event
 };
 
 // The handler of that name for that event among those StartProgram was
 // given, or nullptr.
-const ProgramHandler* FindProgramHandler(Bytes name, int32_t event);
+const ProgramHandler* FindProgramHandler(Bytes name, ControlEvent event);

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "layout_fields.h"
 #include "shell/little_endian.h"
 
 namespace {
@@ -51,78 +52,74 @@ Bytes ReadText(Reader* r) {
 
 bool AtEnd(const Reader* r) { return r->ok && r->at == r->end; }
 
-// Kind settings are fields in a fixed order; a record may stop after any
-// whole field, and the fields it leaves out keep their defaults.
-uint32_t Clamp(uint32_t value, uint32_t highest) { return value > highest ? highest : value; }
+// Kind settings are fields in the order of the kind's table; a record may
+// stop after any whole field, and the fields it leaves out keep their
+// defaults. False if it holds more than the kind's fields or a field is cut.
+bool ReadFields(Reader* r, ControlKind kind, void* settings) {
+    const KindFields& k = SettingsFields[kind];
+    for (uint32_t i = 0; i < k.count && !AtEnd(r); i++) {
+        uint8_t* at = (uint8_t*)settings + k.fields[i].at;
+        if (k.fields[i].type == FieldU32) {
+            uint32_t value = ReadU32(r);
+            memcpy(at, &value, sizeof value);
+        } else {
+            Bytes bytes = k.fields[i].type == FieldText ? ReadText(r) : ReadBytes(r);
+            memcpy(at, &bytes, sizeof bytes);
+        }
+    }
+    return AtEnd(r);
+}
+
+// Numbers past the last meaning they have act as that one.
+template <typename Enum>
+Enum Clamped(Enum value, Enum highest) {
+    return (uint32_t)value > (uint32_t)highest ? highest : value;
+}
+
+// What a record leaves out.
+constexpr Bytes NoBytes = {nullptr, 0};
+// GBK for the label's default text.
+constexpr char DefaultLabelText[] = "透明标签";
+const Bytes DefaultLabel = {(const uint8_t*)DefaultLabelText, sizeof DefaultLabelText - 1};
+const WindowSettings WindowDefaults = {WindowCentred, {(const uint8_t*)"", 0}, NoColour, NoBytes, 0, 0};
+const PicBoxSettings PicBoxDefaults = {NoColour, NoBytes};
+const PicBtnSettings PicBtnDefaults = {ButtonPush, 0, NoColour, {NoBytes, NoBytes, NoBytes, NoBytes}};
+const TransLabelSettings LabelDefaults = {EffectNone, 0, AlignLeft, AlignMiddle, 0, NoBytes, DefaultLabel};
 
 bool ReadWindowSettings(Reader* r, WindowSettings* s) {
-    s->state = WindowCentred;
-    s->title = Bytes{(const uint8_t*)"", 0};
-    s->backColour = NoColour;
-    s->picture = Bytes{nullptr, 0};
-    s->dragByClient = 0;
-    s->closeOnEscape = 0;
-    if (!AtEnd(r)) s->state = (int32_t)Clamp(ReadU32(r), WindowMaximised);
-    if (!AtEnd(r)) s->title = ReadText(r);
-    if (!AtEnd(r)) s->backColour = ReadU32(r);
-    if (!AtEnd(r)) s->picture = ReadBytes(r);
-    if (!AtEnd(r)) s->dragByClient = ReadU32(r);
-    if (!AtEnd(r)) s->closeOnEscape = ReadU32(r);
-    return AtEnd(r);
+    *s = WindowDefaults;
+    if (!ReadFields(r, KindWindow, s)) return false;
+    s->state = Clamped(s->state, WindowMaximised);
+    return true;
 }
 
 bool ReadPicBoxSettings(Reader* r, PicBoxSettings* s) {
-    s->backColour = NoColour;
-    s->picture = Bytes{nullptr, 0};
-    if (!AtEnd(r)) s->backColour = ReadU32(r);
-    if (!AtEnd(r)) s->picture = ReadBytes(r);
-    return AtEnd(r);
+    *s = PicBoxDefaults;
+    return ReadFields(r, KindPicBox, s);
 }
 
 bool ReadPicBtnSettings(Reader* r, PicBtnSettings* s) {
-    s->mode = ButtonPush;
-    s->down = 0;
-    s->keyColour = NoColour;
-    for (Bytes& picture : s->pictures) picture = Bytes{nullptr, 0};
-    if (!AtEnd(r)) s->mode = (int32_t)Clamp(ReadU32(r), ButtonToggle);
-    if (!AtEnd(r)) s->down = ReadU32(r) ? 1 : 0;
-    if (!AtEnd(r)) s->keyColour = ReadU32(r);
-    for (Bytes& picture : s->pictures)
-        if (!AtEnd(r)) picture = ReadBytes(r);
-    return AtEnd(r);
+    *s = PicBtnDefaults;
+    if (!ReadFields(r, KindPicBtn, s)) return false;
+    s->mode = Clamped(s->mode, ButtonToggle);
+    s->down = s->down ? 1 : 0;
+    return true;
 }
-
-// GBK for the label's default text.
-constexpr char DefaultLabelText[] = "透明标签";
 
 bool ReadTransLabelSettings(Reader* r, TransLabelSettings* s) {
-    s->effect = EffectNone;
-    s->textColour = 0;
-    s->horizontalAlign = AlignLeft;
-    s->verticalAlign = AlignMiddle;
-    s->multiLine = 0;
-    s->font = Bytes{nullptr, 0};
-    s->text = Bytes{(const uint8_t*)DefaultLabelText, sizeof DefaultLabelText - 1};
-    if (!AtEnd(r)) s->effect = Clamp(ReadU32(r), EffectShadow);
-    if (!AtEnd(r)) s->textColour = ReadU32(r);
-    if (!AtEnd(r)) s->horizontalAlign = Clamp(ReadU32(r), AlignRight);
-    if (!AtEnd(r)) s->verticalAlign = Clamp(ReadU32(r), AlignBottom);
-    if (!AtEnd(r)) s->multiLine = ReadU32(r) == 1;
-    if (!AtEnd(r)) s->font = ReadBytes(r);
-    if (!AtEnd(r)) s->text = ReadText(r);
-    return AtEnd(r);
+    *s = LabelDefaults;
+    if (!ReadFields(r, KindTransLabel, s)) return false;
+    s->effect = Clamped(s->effect, EffectShadow);
+    s->horizontalAlign = Clamped(s->horizontalAlign, AlignRight);
+    s->verticalAlign = Clamped(s->verticalAlign, AlignBottom);
+    s->multiLine = s->multiLine == 1;
+    return true;
 }
-
-enum EntryFlag : uint32_t {
-    FlagVisible = 1,
-    FlagDisabled = 2,
-    FlagTabStop = 4,
-};
 
 bool ReadEntry(Reader* r, LayoutEntry* e) {
     e->id = ReadU32(r);
     uint32_t kind = ReadU32(r);
-    if (kind > KindTransLabel) return false;
+    if (kind >= KindCount) return false;
     e->kind = (ControlKind)kind;
     e->name = ReadText(r);
     e->rect.left = ReadI32(r);
@@ -141,7 +138,7 @@ bool ReadEntry(Reader* r, LayoutEntry* e) {
     e->bindingCount = ReadU32(r);
     if (e->bindingCount > MaxBindings) return false;
     for (uint32_t i = 0; i < e->bindingCount; i++) {
-        e->bindings[i].event = ReadI32(r);
+        e->bindings[i].event = (ControlEvent)ReadI32(r);
         e->bindings[i].handler = ReadText(r);
     }
     e->settings = ReadBytes(r);

@@ -1,21 +1,18 @@
 // The layout description: every window of the program and its controls, as
-// packed by tools/pack_layout.py. Reading it never looks past the blob.
+// packed by tools/pack_layout.py, which also gives its numbers (the magic,
+// the version, the kinds and the entry flags: layout_format.h) and the
+// order of each kind's settings. Reading it never looks past the blob.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+
+#include "layout_format.h"
 
 // A byte string inside the blob. Texts (names, titles, tags, label text,
 // handler names) are GBK and have a NUL at data[size].
 struct Bytes {
     const uint8_t* data;
     uint32_t size;
-};
-
-enum ControlKind : uint32_t {
-    KindWindow = 0,
-    KindPicBox = 1,
-    KindPicBtn = 2,
-    KindTransLabel = 3,
 };
 
 enum ControlEvent : int32_t {
@@ -32,7 +29,7 @@ struct LayoutRect {
 };
 
 struct EventBinding {
-    int32_t event;
+    ControlEvent event;
     Bytes handler;  // handler name; empty leaves the event unbound
 };
 
@@ -44,7 +41,7 @@ enum WindowState : int32_t {
 };
 
 struct WindowSettings {
-    int32_t state;  // a WindowState
+    WindowState state;
     Bytes title;
     uint32_t backColour;
     Bytes picture;  // tiled over the client area
@@ -71,7 +68,7 @@ enum ButtonMode : int32_t {
 };
 
 struct PicBtnSettings {
-    int32_t mode;  // a ButtonMode
+    ButtonMode mode;
     uint32_t down;
     uint32_t keyColour;
     Bytes pictures[PictureCount];
@@ -94,10 +91,10 @@ enum LabelAlign : uint32_t {
 };
 
 struct TransLabelSettings {
-    uint32_t effect;  // a LabelEffect
+    LabelEffect effect;
     uint32_t textColour;
-    uint32_t horizontalAlign;  // AlignLeft, AlignCentre or AlignRight
-    uint32_t verticalAlign;    // AlignTop, AlignMiddle or AlignBottom
+    LabelAlign horizontalAlign;  // AlignLeft, AlignCentre or AlignRight
+    LabelAlign verticalAlign;    // AlignTop, AlignMiddle or AlignBottom
     uint32_t multiLine;
     Bytes font;  // a LOGFONTA when 60 bytes long
     Bytes text;
@@ -138,8 +135,6 @@ struct WindowTable {
     WindowTemplate windows[MaxWindows];
     uint32_t count;
 };
-
-constexpr uint32_t LayoutMagic = 0x59414C56u /* "VLAY" */, LayoutVersion = 1;
 
 // Fills the table from a whole blob; false if anything is cut, too large,
 // unknown or left over.

@@ -6,20 +6,42 @@
 
 namespace {
 
-// The decoder's one allocation, its probability model, comes from the
-// caller's stack: lc + lp of at most 3, as the build stores them, fits.
-constexpr size_t ModelBytes = (1846 + (0x300 << 3)) * sizeof(CLzmaProb);
+static_assert(PackedPropertiesSize == LZMA_PROPS_SIZE, "the packer stores the properties the SDK reads");
 
+// The decoder's one allocation, its probability model: the space the caller
+// gave, or, asked only for its size, nothing.
 struct ModelSpace {
     ISzAlloc calls;
-    alignas(8) uint8_t bytes[ModelBytes];
+    void* bytes;
+    size_t size;
 };
 
 void* TakeModelSpace(void* self, size_t size) {
-    return size <= ModelBytes ? ((ModelSpace*)self)->bytes : nullptr;
+    auto* space = (ModelSpace*)self;
+    if (!space->bytes) space->size = size;
+    return size <= space->size ? space->bytes : nullptr;
 }
 
 void KeepModelSpace(void*, void*) {}
+
+ModelSpace Space(void* bytes, size_t size) {
+    ModelSpace space;
+    space.calls.Alloc = TakeModelSpace;
+    space.calls.Free = KeepModelSpace;
+    space.bytes = bytes;
+    space.size = size;
+    return space;
+}
+
+// The model's size follows from lc and lp by a rule the SDK keeps to itself;
+// its allocation asks for it.
+uint32_t ModelSize(const uint8_t* properties) {
+    ModelSpace probe = Space(nullptr, 0);
+    CLzmaDec decoder;
+    LzmaDec_Construct(&decoder);
+    LzmaDec_AllocateProbs(&decoder, properties, LZMA_PROPS_SIZE, &probe.calls);
+    return (uint32_t)probe.size;
+}
 
 // Eight bytes a step ("slicing by 8"): 0.5 ms for the 1.2 MB layout under
 // Wine, where a byte a step took 2.5 ms. The tables are built at the first
@@ -49,22 +71,23 @@ const CrcTables& BuiltCrcTables() {
 
 bool ReadPackedBlock(const uint8_t* stored, size_t size, PackedBlock* block) {
     if (size < PackedHeaderSize) return false;
-    block->expandedSize = LoadU32(stored);
-    block->expandedCrc = LoadU32(stored + 4);
-    block->streamSize = LoadU32(stored + 8);
-    block->properties = stored + 12;
+    block->expandedSize = LoadU32(stored + PackedExpandedSizeAt);
+    block->expandedCrc = LoadU32(stored + PackedExpandedCrcAt);
+    block->streamSize = LoadU32(stored + PackedStreamSizeAt);
+    block->properties = stored + PackedPropertiesAt;
     block->stream = stored + PackedHeaderSize;
-    return block->streamSize == size - PackedHeaderSize && block->expandedSize <= MaxExpandedSize;
+    block->modelSize = ModelSize(block->properties);
+    return block->streamSize == size - PackedHeaderSize && block->expandedSize <= MaxExpandedSize &&
+           block->modelSize;
 }
 
-bool ExpandPackedBlock(const PackedBlock& block, uint8_t* out) {
-    ModelSpace model;
-    model.calls = {TakeModelSpace, KeepModelSpace};
+bool ExpandPackedBlock(const PackedBlock& block, uint8_t* out, void* model) {
+    ModelSpace space = Space(model, block.modelSize);
     SizeT expanded = block.expandedSize;
     SizeT read = block.streamSize;
     ELzmaStatus status;
-    SRes result = LzmaDecode(out, &expanded, block.stream, &read, block.properties, PackedPropertiesSize,
-                             LZMA_FINISH_END, &status, &model.calls);
+    SRes result = LzmaDecode(out, &expanded, block.stream, &read, block.properties, LZMA_PROPS_SIZE,
+                             LZMA_FINISH_END, &status, &space.calls);
     return result == SZ_OK && status == LZMA_STATUS_FINISHED_WITH_MARK && expanded == block.expandedSize &&
            read == block.streamSize && Crc32(out, expanded) == block.expandedCrc;
 }

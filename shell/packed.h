@@ -1,13 +1,17 @@
-// A block the build stored compressed (tools/pack_block.py). The header
-// records the expanded size and the CRC-32 of the expanded bytes, so a
-// damaged or cut installer is found before anything is built from it.
+// A block the build stored compressed (tools/pack_block.py writes it; the
+// fields' places and the size limit come from there, packed_format.h).
+//
+// Stored block, little-endian: the expanded size, the CRC-32 of the expanded
+// bytes, the stream's size, the LZMA properties (the SDK's LZMA_PROPS_SIZE
+// bytes: lc + 9 * (lp + 5 * pb), then the dictionary size as a u32), and the
+// raw LZMA stream, ending in its end mark, to the block's end. The recorded
+// size and CRC find a damaged or cut installer before anything is built
+// from it.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 
-constexpr uint32_t PackedHeaderSize = 17, PackedPropertiesSize = 5;
-// No block the installer carries comes near; a larger size is damage.
-constexpr uint32_t MaxExpandedSize = 256u << 20;
+#include "packed_format.h"
 
 struct PackedBlock {
     uint32_t expandedSize;
@@ -15,15 +19,18 @@ struct PackedBlock {
     const uint8_t* properties;
     const uint8_t* stream;
     uint32_t streamSize;
+    uint32_t modelSize;  // what the decoder's probability model takes, as the LZMA SDK reckons it
 };
 
 // Reads the header of a whole stored block; false if it is cut, has bytes
-// left over or claims more than MaxExpandedSize.
+// left over, claims more than MaxExpandedSize or has properties the decoder
+// refuses.
 bool ReadPackedBlock(const uint8_t* stored, size_t size, PackedBlock* block);
 
-// Expands into out, which holds exactly block.expandedSize bytes; true only
-// if the stream ends with its end mark exactly there, every stream byte
-// read, and the bytes have the recorded CRC.
-bool ExpandPackedBlock(const PackedBlock& block, uint8_t* out);
+// Expands into out, which holds exactly block.expandedSize bytes, with the
+// decoder's model in model, block.modelSize bytes; true only if the stream
+// ends with its end mark exactly there, every stream byte read, and the
+// bytes have the recorded CRC.
+bool ExpandPackedBlock(const PackedBlock& block, uint8_t* out, void* model);
 
 uint32_t Crc32(const uint8_t* data, size_t size);

@@ -1,9 +1,7 @@
 #include "shell/controls.h"
 
-namespace {
-
 LRESULT CALLBACK PicBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Control* c = ControlOf(hwnd, message, lParam);
+    auto* c = (Control*)WindowData(hwnd, message, lParam);
     switch (message) {
     case WM_CREATE: c->picBox.picture = DecodePicture(c->settings.picBox.picture); return 0;
     case WM_ERASEBKGND: return 1;
@@ -23,10 +21,4 @@ LRESULT CALLBACK PicBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-}  // namespace
-
-HWND CreatePicBox(Control* c, HWND parent) {
-    return CreateControlWindow(c, parent, PicBoxClassName, PicBoxProc, 0, "");
 }

@@ -1,6 +1,7 @@
 #include <windowsx.h>
 
 #include "shell/controls.h"
+#include "shell/scope.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ HRGN KeyedRegion(HBITMAP picture, uint32_t keyColour) {
     BITMAP size;
     if (!picture || !GetObjectA(picture, sizeof size, &size)) return nullptr;
     int width = size.bmWidth, height = size.bmHeight;
-    uint32_t* pixels = (uint32_t*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)width * height * 4);
+    HeapBlock<uint32_t> pixels((uint32_t*)HeapAlloc(GetProcessHeap(), 0, (SIZE_T)width * height * 4));
     if (!pixels) return nullptr;
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -26,25 +27,20 @@ HRGN KeyedRegion(HBITMAP picture, uint32_t keyColour) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(nullptr);
+    WindowDC screen(nullptr);
     // Compared as the display renders it; a DIB's pixel is 0x00RRGGBB.
     COLORREF key = GetNearestColor(screen, keyColour);
     uint32_t dibKey = GetRValue(key) << 16 | GetGValue(key) << 8 | GetBValue(key);
-    HRGN region = nullptr;
-    if (GetDIBits(screen, picture, 0, height, pixels, &info, DIB_RGB_COLORS) == height) {
-        region = CreateRectRgn(0, 0, 0, 0);
-        for (int y = 0; y < height; y++) {
-            const uint32_t* row = pixels + (size_t)y * width;
-            for (PixelRun r = NextKeptRun(row, width, 0, dibKey); r.start < width;
-                 r = NextKeptRun(row, width, r.end, dibKey)) {
-                HRGN run = CreateRectRgn(r.start, y, r.end, y + 1);
-                CombineRgn(region, region, run, RGN_OR);
-                DeleteObject(run);
-            }
+    if (GetDIBits(screen, picture, 0, height, pixels, &info, DIB_RGB_COLORS) != height) return nullptr;
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    for (int y = 0; y < height; y++) {
+        const uint32_t* row = pixels + (size_t)y * width;
+        for (PixelRun r = NextKeptRun(row, width, 0, dibKey); r.start < width;
+             r = NextKeptRun(row, width, r.end, dibKey)) {
+            GdiObject<HRGN> run(CreateRectRgn(r.start, y, r.end, y + 1));
+            CombineRgn(region, region, run, RGN_OR);
         }
     }
-    ReleaseDC(nullptr, screen);
-    HeapFree(GetProcessHeap(), 0, pixels);
     return region;
 }
 
@@ -66,15 +62,12 @@ void PaintButton(HWND hwnd, Control* c) {
     HDC dc = BeginPaint(hwnd, &ps);
     RECT client;
     GetClientRect(hwnd, &client);
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP canvas = CreateCompatibleBitmap(dc, client.right, client.bottom);
-    HGDIOBJ previous = SelectObject(memory, canvas);
+    MemoryDC memory(dc);
+    GdiObject<HBITMAP> canvas(CreateCompatibleBitmap(dc, client.right, client.bottom));
+    Selection drawing(memory, canvas);
     FillRect(memory, &client, (HBRUSH)GetStockObject(BLACK_BRUSH));
     DrawPicture(memory, ChosenPicture(&c->picBtn), 0, 0);
     BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, previous);
-    DeleteObject(canvas);
-    DeleteDC(memory);
     EndPaint(hwnd, &ps);
 }
 
@@ -112,8 +105,10 @@ void React(HWND hwnd, Control* c, ButtonReaction r) {
     if (r.click && c->onClick) c->onClick();
 }
 
+}  // namespace
+
 LRESULT CALLBACK PicBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Control* c = ControlOf(hwnd, message, lParam);
+    auto* c = (Control*)WindowData(hwnd, message, lParam);
     switch (message) {
     case WM_CREATE: {
         const PicBtnSettings& s = c->settings.picBtn;
@@ -154,10 +149,4 @@ LRESULT CALLBACK PicBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-}  // namespace
-
-HWND CreatePicBtn(Control* c, HWND parent) {
-    return CreateControlWindow(c, parent, PicBtnClassName, PicBtnProc, 0, "");
 }

@@ -1,10 +1,8 @@
 #include "shell/picbtn_state.h"
 
-#include "shell/layout.h"
-
 namespace {
 
-ButtonReaction SetVisual(ButtonState* b, int visual, CaptureAction capture, bool click) {
+ButtonReaction SetVisual(ButtonState* b, ButtonVisual visual, CaptureAction capture, bool click) {
     bool changed = b->visual != visual;
     b->visual = visual;
     return ButtonReaction{capture, changed, click};
@@ -51,10 +49,12 @@ ButtonReaction ButtonCaptureLost(ButtonState* b) {
     return SetVisual(b, VisualNormal, CaptureKeep, false);
 }
 
-int ButtonPictureSlot(const ButtonState& b, unsigned present) {
-    int slot = b.visual == VisualOver ? PictureOver : b.visual == VisualPressed ? PicturePressed : -1;
+PictureSlot ButtonPictureSlot(const ButtonState& b, unsigned present) {
+    PictureSlot slot = b.visual == VisualOver      ? PictureOver
+                       : b.visual == VisualPressed ? PicturePressed
+                                                   : PictureNormal;
     if (!b.enabled && (present & (1u << PictureDisabled))) slot = PictureDisabled;
-    return slot >= 0 && (present & (1u << slot)) ? slot : PictureNormal;
+    return (present & (1u << slot)) ? slot : PictureNormal;
 }
 
 PixelRun NextKeptRun(const uint32_t* row, int width, int from, uint32_t key) {

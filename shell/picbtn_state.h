@@ -5,6 +5,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "shell/layout.h"
+
 enum ButtonVisual : int32_t {
     VisualNormal = 0,
     VisualOver = 1,
@@ -12,7 +14,7 @@ enum ButtonVisual : int32_t {
 };
 
 struct ButtonState {
-    int visual;
+    ButtonVisual visual;
     bool toggle;  // toggle mode: no hover, presses ignored, releases flip down
     bool down;
     bool enabled;
@@ -47,7 +49,7 @@ ButtonReaction ButtonCaptureLost(ButtonState* button);
 
 // The picture slot to show; present has a bit per slot (1 << PictureNormal...).
 // PictureNormal may itself be absent: the button is then black.
-int ButtonPictureSlot(const ButtonState& button, unsigned present);
+PictureSlot ButtonPictureSlot(const ButtonState& button, unsigned present);
 
 // A horizontal run [start, end) of pixels differing from the key colour.
 struct PixelRun {

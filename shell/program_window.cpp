@@ -1,7 +1,5 @@
 #include "shell/program_window.h"
 
-#include <windowsx.h>
-
 namespace {
 
 ProgramWindow liveWindows[MaxWindows];
@@ -34,59 +32,6 @@ void PaintWindow(ProgramWindow* w) {
     EndPaint(w->window, &ps);
 }
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ProgramWindow* w = (ProgramWindow*)GetWindowLongPtrA(hwnd, GWLP_USERDATA);
-    switch (message) {
-    case WM_NCCREATE:
-        w = (ProgramWindow*)((CREATESTRUCTA*)lParam)->lpCreateParams;
-        w->window = hwnd;
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, (LONG_PTR)w);
-        break;
-    case WM_ERASEBKGND: return 1;  // the paint covers the whole area
-    case WM_PAINT: PaintWindow(w); return 0;
-    case WM_QUERYENDSESSION: return TRUE;  // no close-query handler, so log-off is never blocked
-    case DestroyRequestMessage:
-        if (w->destroyRequested) {
-            w->destroyRequested = false;
-            DestroyWindow(hwnd);
-        }
-        return 0;
-    case WM_NCDESTROY:
-        if (w->background) DeleteObject(w->background);
-        w->background = nullptr;
-        w->window = nullptr;
-        // The loop ends with the last window, once it has begun.
-        if (!AnyWindowAlive() && loopEntered) PostQuitMessage(0);
-        break;
-    }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-bool RegisterWindowClass(HINSTANCE instance) {
-    static ATOM registered;
-    if (registered) return true;
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.hIcon = (HICON)LoadImageA(instance, "DEFAULT_ICON", IMAGE_ICON, 32, 32, 0);
-    wc.hIconSm = (HICON)LoadImageA(instance, "DEFAULT_ICON", IMAGE_ICON, 16, 16, 0);
-    wc.hCursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
-    wc.lpszClassName = WindowClassName;
-    registered = RegisterClassExA(&wc);
-    return registered != 0;
-}
-
-HWND CreateKindWindow(Control* c, HWND parent) {
-    switch (c->entry->kind) {
-    case KindPicBox: return CreatePicBox(c, parent);
-    case KindPicBtn: return CreatePicBtn(c, parent);
-    case KindTransLabel: return CreateTransLabel(c, parent);
-    case KindWindow: break;
-    }
-    return nullptr;
-}
-
 void BindEvents(Control* c) {
     for (uint32_t i = 0; i < c->entry->bindingCount; i++) {
         const ProgramHandler* h =
@@ -115,13 +60,36 @@ int32_t KeyState() {
 
 }  // namespace
 
+LRESULT CALLBACK ProgramWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* w = (ProgramWindow*)WindowData(hwnd, message, lParam);
+    switch (message) {
+    case WM_NCCREATE: w->window = hwnd; break;
+    case WM_ERASEBKGND: return 1;  // the paint covers the whole area
+    case WM_PAINT: PaintWindow(w); return 0;
+    case WM_QUERYENDSESSION: return TRUE;  // no close-query handler, so log-off is never blocked
+    case DestroyRequestMessage:
+        if (w->destroyRequested) {
+            w->destroyRequested = false;
+            DestroyWindow(hwnd);
+        }
+        return 0;
+    case WM_NCDESTROY:
+        if (w->background) DeleteObject(w->background);
+        w->background = nullptr;
+        w->window = nullptr;
+        // The loop ends with the last window, once it has begun.
+        if (!AnyWindowAlive() && loopEntered) PostQuitMessage(0);
+        break;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
 bool ShowProgramWindow(const WindowTemplate* layout) {
     ProgramWindow* w = nullptr;
     for (ProgramWindow& slot : liveWindows)
         if (!slot.window) w = &slot;
-    HINSTANCE instance = GetModuleHandleA(nullptr);
     KindSettings own;
-    if (!w || !RegisterWindowClass(instance) || !ReadKindSettings(&layout->entries[0], &own)) return false;
+    if (!w || !RegisterKindClasses() || !ReadKindSettings(&layout->entries[0], &own)) return false;
     *w = ProgramWindow{};
     w->layout = layout;
     w->settings = own.window;
@@ -135,9 +103,10 @@ bool ShowProgramWindow(const WindowTemplate* layout) {
     }
     // No caption, border or system menu; the minimise box shows nowhere, but
     // lets a click on the taskbar button minimise the window.
-    HWND window = CreateWindowExA(WS_EX_APPWINDOW, WindowClassName, (const char*)w->settings.title.data,
+    const KindClass& k = KindClassOf(KindWindow);
+    HWND window = CreateWindowExA(k.extendedStyle, k.name, (const char*)w->settings.title.data,
                                   WS_POPUP | WS_CLIPCHILDREN | WS_MINIMIZEBOX, x, y, self.rect.width,
-                                  self.rect.height, nullptr, nullptr, instance, w);
+                                  self.rect.height, nullptr, nullptr, GetModuleHandleA(nullptr), w);
     if (!window) return false;
 
     w->controlCount = layout->entryCount - 1;
@@ -148,7 +117,7 @@ bool ShowProgramWindow(const WindowTemplate* layout) {
     }
     for (uint32_t i = w->controlCount; i-- > 0;) {
         Control* c = &w->controls[i];
-        if (!ReadKindSettings(c->entry, &c->settings) || !(c->window = CreateKindWindow(c, window))) {
+        if (!ReadKindSettings(c->entry, &c->settings) || !(c->window = CreateControlWindow(c, window))) {
             DestroyWindow(window);
             return false;
         }
@@ -195,8 +164,10 @@ bool FilterMessage(const MSG* m) {
         PostMessageA(w->window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(m->pt.x, m->pt.y));
         return true;
     }
+    // The event's position is the message's two 16-bit halves taken unsigned,
+    // not the signed coordinates that geometry reads.
     if (c && c->onPress) {
-        PressResult result = c->onPress(GET_X_LPARAM(m->lParam), GET_Y_LPARAM(m->lParam), KeyState());
+        PressResult result = c->onPress(LOWORD(m->lParam), HIWORD(m->lParam), KeyState());
         if (result == PressFalse || !IsWindow(m->hwnd)) return true;
     }
     // As if the press were on a title bar; the press itself goes on as usual.

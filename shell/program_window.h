@@ -9,7 +9,7 @@ struct ProgramWindow {
     WindowSettings settings;  // read from its own entry when it is built
     HWND window;              // nullptr until built and after destruction
     bool destroyRequested;
-    int32_t state;  // the window state setting, 0..3
+    WindowState state;  // the window state setting
     Control controls[MaxEntries - 1];
     uint32_t controlCount;
     HBITMAP background;  // decoded at the first paint

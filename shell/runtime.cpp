@@ -58,7 +58,7 @@ void EndWindowless(DWORD error) {
 
 }  // namespace
 
-const ProgramHandler* FindProgramHandler(Bytes name, int32_t event) {
+const ProgramHandler* FindProgramHandler(Bytes name, ControlEvent event) {
     for (size_t i = 0; i < app.handlerCount; i++)
         if (app.handlers[i].event == event && BytesEqual(name, app.handlers[i].name)) return &app.handlers[i];
     return nullptr;
@@ -87,7 +87,7 @@ void StartWindowlessRun() {
 
 void CloseMainWindow(ControlRef ref, bool atOnce) {
     ProgramWindow* w = FindProgramWindow(ref.window);
-    if (!w || !IsWindowId(ref.control)) ReportRuntimeError("指定窗口或窗口组件不存在或尚未载入", 0);
+    if (!w || !IsWindowId(ref.control)) ReportRuntimeError(MissingTarget, 0);
     w->destroyRequested = true;
     if (atOnce)
         SendMessageA(w->window, DestroyRequestMessage, 0, 0);
@@ -134,13 +134,17 @@ void RestrictDllSearch() {
 }
 
 void (*ShellFunction(const char* name))() {
-    // By its full path: a shell32.dll planted beside the installer, say in a
-    // downloads folder, is never the one loaded.
-    char path[MAX_PATH];
-    UINT length = GetSystemDirectoryA(path, MAX_PATH);
-    if (!length || length + sizeof "\\shell32.dll" > MAX_PATH) return nullptr;
-    memcpy(path + length, "\\shell32.dll", sizeof "\\shell32.dll");
-    HMODULE shell = LoadLibraryA(path);
+    // Loaded once, for the life of the process, by its full path: a
+    // shell32.dll planted beside the installer, say in a downloads folder, is
+    // never the one loaded.
+    static HMODULE shell;
+    if (!shell) {
+        char path[MAX_PATH];
+        UINT length = GetSystemDirectoryA(path, MAX_PATH);
+        if (!length || length + sizeof "\\shell32.dll" > MAX_PATH) return nullptr;
+        memcpy(path + length, "\\shell32.dll", sizeof "\\shell32.dll");
+        shell = LoadLibraryA(path);
+    }
     return shell ? (void (*)())GetProcAddress(shell, name) : nullptr;
 }
 

@@ -34,7 +34,7 @@ void ShutdownRuntime();
 
 // An entry point of shell32, or nullptr. Only the install and the note need
 // the shell, so it is loaded at their first call, not with the program (the
-// shell and what it pulls in weigh 0.8 MB).
+// shell and what it pulls in weigh 0.8 MB), and kept from then on.
 void (*ShellFunction(const char* name))();
 
 // Texts and blocks handed to the program come from the process heap; a

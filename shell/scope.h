@@ -1,18 +1,16 @@
 // Small owners of Win32 resources: each releases what it holds when it goes
 // out of scope, so no path through a function can forget it. None copies.
+// The GDI calls that release take a null handle as nothing to release, so
+// their owners call them without looking first.
 #pragma once
 #include <windows.h>
 #include <unknwn.h>
-
-#include "shell/runtime.h"
 
 // A window's DC from GetDC (nullptr: the screen's), released to that window.
 class WindowDC {
 public:
     explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
-    ~WindowDC() {
-        if (dc_) ReleaseDC(window_, dc_);
-    }
+    ~WindowDC() { ReleaseDC(window_, dc_); }
     WindowDC(const WindowDC&) = delete;
     WindowDC& operator=(const WindowDC&) = delete;
     operator HDC() const { return dc_; }
@@ -26,9 +24,7 @@ private:
 class MemoryDC {
 public:
     explicit MemoryDC(HDC like) : dc_(CreateCompatibleDC(like)) {}
-    ~MemoryDC() {
-        if (dc_) DeleteDC(dc_);
-    }
+    ~MemoryDC() { DeleteDC(dc_); }
     MemoryDC(const MemoryDC&) = delete;
     MemoryDC& operator=(const MemoryDC&) = delete;
     operator HDC() const { return dc_; }
@@ -41,9 +37,7 @@ private:
 class Selection {
 public:
     Selection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
-    ~Selection() {
-        if (previous_) SelectObject(dc_, previous_);
-    }
+    ~Selection() { SelectObject(dc_, previous_); }
     Selection(const Selection&) = delete;
     Selection& operator=(const Selection&) = delete;
 
@@ -57,9 +51,7 @@ template <typename Handle>
 class GdiObject {
 public:
     explicit GdiObject(Handle object = nullptr) : object_(object) {}
-    ~GdiObject() {
-        if (object_) DeleteObject(object_);
-    }
+    ~GdiObject() { DeleteObject(object_); }
     GdiObject(const GdiObject&) = delete;
     GdiObject& operator=(const GdiObject&) = delete;
     operator Handle() const { return object_; }
@@ -86,17 +78,19 @@ private:
     Interface* pointer_ = nullptr;
 };
 
-// A text from the program heap (AllocateText, JoinTexts, WidenText...),
-// released at the end.
-template <typename Char>
-class HeapText {
+// A block from the process heap (a text from AllocateText, JoinTexts...,
+// pixels), freed at the end.
+template <typename Item>
+class HeapBlock {
 public:
-    explicit HeapText(Char* text) : text_(text) {}
-    ~HeapText() { ReleaseText(text_); }
-    HeapText(const HeapText&) = delete;
-    HeapText& operator=(const HeapText&) = delete;
-    operator Char*() const { return text_; }
+    explicit HeapBlock(Item* block) : block_(block) {}
+    ~HeapBlock() {
+        if (block_) HeapFree(GetProcessHeap(), 0, block_);
+    }
+    HeapBlock(const HeapBlock&) = delete;
+    HeapBlock& operator=(const HeapBlock&) = delete;
+    operator Item*() const { return block_; }
 
 private:
-    Char* text_;
+    Item* block_;
 };

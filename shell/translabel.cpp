@@ -1,6 +1,7 @@
 #include "shell/controls.h"
 #include "shell/label_format.h"
 #include "shell/runtime.h"
+#include "shell/scope.h"
 
 static_assert(TextCentre == DT_CENTER && TextRight == DT_RIGHT && TextVCentre == DT_VCENTER &&
                   TextBottom == DT_BOTTOM && TextWordBreak == DT_WORDBREAK && TextSingleLine == DT_SINGLELINE,
@@ -22,8 +23,7 @@ void PaintLabel(HWND hwnd, Control* c) {
     HDC dc = BeginPaint(hwnd, &ps);
     const TransLabelSettings& s = c->settings.label;
     if (s.text.size) {
-        HGDIOBJ previous =
-            SelectObject(dc, c->label.font ? (HGDIOBJ)c->label.font : GetStockObject(DEFAULT_GUI_FONT));
+        Selection font(dc, c->label.font ? (HGDIOBJ)c->label.font : GetStockObject(DEFAULT_GUI_FONT));
         SetBkMode(dc, TRANSPARENT);
         RECT client;
         GetClientRect(hwnd, &client);
@@ -36,13 +36,14 @@ void PaintLabel(HWND hwnd, Control* c) {
             SetTextColor(dc, passes[i].colour);
             DrawTextW(dc, c->label.text, -1, &r, format);
         }
-        SelectObject(dc, previous);
     }
     EndPaint(hwnd, &ps);
 }
 
+}  // namespace
+
 LRESULT CALLBACK TransLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Control* c = ControlOf(hwnd, message, lParam);
+    auto* c = (Control*)WindowData(hwnd, message, lParam);
     switch (message) {
     case WM_CREATE:
         c->label.font = MakeFont(c->settings.label.font);
@@ -58,11 +59,4 @@ LRESULT CALLBACK TransLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-}  // namespace
-
-HWND CreateTransLabel(Control* c, HWND parent) {
-    return CreateControlWindow(c, parent, TransLabelClassName, TransLabelProc, WS_EX_TRANSPARENT,
-                               (const char*)c->settings.label.text.data);
 }

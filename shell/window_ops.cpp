@@ -1,13 +1,12 @@
 #include "shell/window_ops.h"
 
+#include "shell/error_text.h"
 #include "shell/program_window.h"
 #include "shell/scope.h"
 
 #include <shellapi.h>
 
 namespace {
-
-constexpr char MissingTarget[] = "指定窗口或窗口组件不存在或尚未载入";
 
 void Restore(HWND window) {
     if (IsIconic(window) || IsZoomed(window)) ShowWindow(window, SW_RESTORE);
@@ -45,14 +44,16 @@ void ShowErrorBox(ControlRef ref, const char* title, const wchar_t* text) {
     MSG key;
     while (PeekMessageW(&key, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
     }
-    HeapText wideTitle(WidenText(title, ProgramCodePage));
+    HeapBlock wideTitle(WidenText(title, ProgramCodePage));
     MessageBoxW(w->window, text, wideTitle, MB_OK | MB_ICONERROR);
 }
 
 void SetWindowState(ControlRef ref, int32_t state) {
     ProgramWindow* w = FindProgramWindow(ref.window);
     if (!w) ReportRuntimeError(MissingTarget, 0);
-    w->state = state < WindowNormal ? WindowNormal : state > WindowMaximised ? WindowMaximised : state;
+    w->state = state < WindowNormal      ? WindowNormal
+               : state > WindowMaximised ? WindowMaximised
+                                         : (WindowState)state;
     HWND window = w->window;
     if (!IsWindowVisible(window)) return;
     int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);

@@ -3,29 +3,20 @@
 
 Run:  /usr/bin/python3 tools/draw_artwork.py
 
-Needs Debian's python3-pil and fonts-wqy-zenhei.  Rewrites
-
-    assets/background.bmp      500 x 364   MainWindow background
-    assets/banner.bmp          500 x 112   installing banner (图片框1)
-    assets/install_normal.bmp  283 x 131   图形按钮1 at 115,219
-    assets/install_over.bmp
-    assets/close_normal.bmp     34 x 36    图形按钮2 at 465,1
-    assets/close_over.bmp
-    assets/minimise_normal.bmp  33 x 30    图形按钮3 at 432,0
-    assets/minimise_over.bmp
-    assets/finish_normal.bmp   283 x 122   图形按钮4 at 118,219
-    assets/finish_over.bmp
-    docs/artwork.png           labelled contact sheet of all ten
-
-as 24-bit uncompressed BMP files (BITMAPINFOHEADER, BI_RGB, bottom-up rows).
+Needs Debian's python3-pil and fonts-wqy-zenhei.  Rewrites the ten pictures
+that assets/layout.txt names (MainWindow's background, the installing banner
+of 图片框1, the normal and mouse-over pictures of the four buttons 图形按钮1
+to 4) as 24-bit uncompressed BMP files (BITMAPINFOHEADER, BI_RGB, bottom-up
+rows), and docs/artwork.png, a labelled contact sheet of all ten.
 The output is byte-identical on every run: nothing random, no time stamps.
 
 How the button pictures are made: the whole 500 x 364 window is rendered once
 per state (normal, install/finish face lit, close glyph red, minimise glyph
 blue, finish caption) and each button picture is cropped from the rendering
-of its state at the place the button's picture takes in the window.  So the
-normal pictures of install, close and minimise repeat the background exactly,
-and the finish face lies exactly on the install face beneath it.
+of its state at the button's place in assets/layout.txt, at the size of its
+pictures.  So the normal pictures of install, close and minimise repeat the
+background exactly, and the finish face lies exactly on the install face
+beneath it.
 
 Smooth shapes (logo, rounded faces, the cross) are drawn as coverage masks at
 4x and reduced with a box filter; text is drawn at 1x with FreeType's
@@ -38,20 +29,24 @@ import struct
 
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
+from pack_layout import parse, places
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ASSETS = os.path.join(ROOT, "assets")
 DOCS = os.path.join(ROOT, "docs")
 FONT_FILE = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"
 
-W, H = 500, 364          # MainWindow client area = background picture
+# Each entry of the layout by its role: its rectangle and the files it names.
+LAYOUT = places(parse(os.path.join(ASSETS, "layout.txt")))
+W, H = LAYOUT["MainWindow"]["rect"][2:]   # MainWindow client area = background picture
 SS = 4                   # supersampling factor for shapes
 
-# Button rectangles (left, top, width, height) and picture sizes, as in assets/layout.txt.
-BUTTONS = {
-    "install":  {"rect": (115, 219, 283, 125), "pic": (283, 131)},
-    "close":    {"rect": (465, 1, 34, 32),     "pic": (34, 36)},
-    "minimise": {"rect": (432, 0, 33, 30),     "pic": (33, 30)},
-    "finish":   {"rect": (118, 219, 279, 117), "pic": (283, 122)},
+# The size of each button's pictures, by the button's role.
+PICTURE_SIZES = {
+    "InstallButton": (283, 131),
+    "CloseButton": (34, 36),
+    "MinimiseButton": (33, 30),
+    "FinishButton": (283, 122),
 }
 
 # ---------------------------------------------------------------- palette
@@ -423,10 +418,16 @@ def banner():
     return img
 
 
-def crop(img, name):
-    x, y = BUTTONS[name]["rect"][:2]
-    w, h = BUTTONS[name]["pic"]
+def crop(img, role):
+    """The button's picture: from its place in the window, at its picture's size."""
+    x, y = LAYOUT[role]["rect"][:2]
+    w, h = PICTURE_SIZES[role]
     return img.crop((x, y, x + w, y + h))
+
+
+def file_of(role, key="picture"):
+    """The file that the entry's setting names."""
+    return LAYOUT[role]["files"][key]
 
 
 # ---------------------------------------------------------------- output
@@ -487,16 +488,16 @@ def contact_sheet(pictures):
 def main():
     normal = window()
     pictures = [
-        ("background.bmp", normal),
-        ("banner.bmp", banner()),
-        ("install_normal.bmp", crop(normal, "install")),
-        ("install_over.bmp", crop(window(face_lit=True), "install")),
-        ("finish_normal.bmp", crop(window(caption="安装完成"), "finish")),
-        ("finish_over.bmp", crop(window(caption="安装完成", face_lit=True), "finish")),
-        ("close_normal.bmp", crop(normal, "close")),
-        ("close_over.bmp", crop(window(close=CLOSE_RED), "close")),
-        ("minimise_normal.bmp", crop(normal, "minimise")),
-        ("minimise_over.bmp", crop(window(minimise=MINIMISE_BLUE), "minimise")),
+        (file_of("MainWindow"), normal),
+        (file_of("BannerBox"), banner()),
+        (file_of("InstallButton", "normal"), crop(normal, "InstallButton")),
+        (file_of("InstallButton", "over"), crop(window(face_lit=True), "InstallButton")),
+        (file_of("FinishButton", "normal"), crop(window(caption="安装完成"), "FinishButton")),
+        (file_of("FinishButton", "over"), crop(window(caption="安装完成", face_lit=True), "FinishButton")),
+        (file_of("CloseButton", "normal"), crop(normal, "CloseButton")),
+        (file_of("CloseButton", "over"), crop(window(close=CLOSE_RED), "CloseButton")),
+        (file_of("MinimiseButton", "normal"), crop(normal, "MinimiseButton")),
+        (file_of("MinimiseButton", "over"), crop(window(minimise=MINIMISE_BLUE), "MinimiseButton")),
     ]
     for name, im in pictures:
         write(os.path.join(ASSETS, name), bmp_bytes(im))

@@ -1,27 +1,34 @@
 #!/usr/bin/python3
-"""Stores a block the installer carries compressed, for shell/packed.cpp.
+"""Stores a block the installer carries compressed, as shell/packed.h describes it.
 
     pack_block.py [--record] IN OUT
+    pack_block.py --format OUT.h
 
 --record stores the payload record of IN (a 32-bit LE 1, the byte count, the
-bytes) instead of IN itself.
-
-Stored block (little-endian): the expanded size, the CRC-32 of the expanded
-bytes, the stream's size, the five LZMA property bytes (lc + 9 * (lp + 5 * pb),
-then the dictionary size as a u32), and a raw LZMA stream ending in its end
-mark. The decoder is the LZMA SDK's LzmaDec, which reads exactly that.
+bytes) instead of IN itself. --format writes the header's fields and limits
+for the reader: this file is where they are set.
 """
 import lzma
 import struct
 import sys
 import zlib
 
-# Raised with shell/packed.h's MaxExpandedSize.
+# The header's fields in order, little-endian; the LZMA properties are the
+# SDK's LZMA_PROPS_SIZE bytes, which the reader checks when it is compiled.
+HEADER_FIELDS = [("ExpandedSize", "I"), ("ExpandedCrc", "I"), ("StreamSize", "I"), ("Properties", "5s")]
+HEADER = struct.Struct("<" + "".join(code for _, code in HEADER_FIELDS))
+# No block the installer carries comes near; a larger size is damage.
 MAX_EXPANDED = 256 << 20
 # Literal context of three bytes, no position bits: the pictures are 24-bit
 # rows, whose bytes repeat at no power-of-two stride.
 LC, LP, PB = 3, 0, 0
 DICT_SIZE = 8 << 20
+
+
+def field_at(name):
+    """Where the header's field of that name begins."""
+    names = [field for field, _ in HEADER_FIELDS]
+    return struct.calcsize("<" + "".join(code for _, code in HEADER_FIELDS[:names.index(name)]))
 
 
 def pack(data, **tuning):
@@ -32,11 +39,27 @@ def pack(data, **tuning):
              "lc": LC, "lp": LP, "pb": PB, **tuning}
     stream = lzma.compress(data, format=lzma.FORMAT_RAW, filters=[lzma1])
     properties = bytes([LC + 9 * (LP + 5 * PB)]) + struct.pack("<I", DICT_SIZE)
-    return struct.pack("<III", len(data), zlib.crc32(data), len(stream)) + properties + stream
+    return HEADER.pack(len(data), zlib.crc32(data), len(stream), properties) + stream
+
+
+def format_header():
+    lines = ["// Made by tools/pack_block.py --format: where each field of a stored block's",
+             "// header lies, and the most a block may expand to. Not to be edited.",
+             "#pragma once", "#include <stdint.h>", ""]
+    for name, code in HEADER_FIELDS:
+        lines.append(f"constexpr uint32_t Packed{name}At = {field_at(name)};")
+    lines.append(f"constexpr uint32_t PackedPropertiesSize = {struct.calcsize(dict(HEADER_FIELDS)['Properties'])};")
+    lines.append(f"constexpr uint32_t PackedHeaderSize = {HEADER.size};")
+    lines.append(f"constexpr uint32_t MaxExpandedSize = {MAX_EXPANDED}u;")
+    return "\n".join(lines) + "\n"
 
 
 def main():
     args = sys.argv[1:]
+    if args[:1] == ["--format"] and len(args) == 2:
+        with open(args[1], "w", encoding="utf-8") as out:
+            out.write(format_header())
+        return
     record = args[:1] == ["--record"]
     if record:
         args = args[1:]

@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 """Packs the layout description and the pictures it names into one blob.
 
-    pack_layout.py LAYOUT.txt OUT.bin [--header IDS.h] [--names IDS.json]
+    pack_layout.py LAYOUT.txt OUT.bin [--header IDS.h] [--names IDS.json] [--depfile OUT.d]
+    pack_layout.py --format FOLDER
+
+--format writes the blob's numbers (layout_format.h) and each kind's
+settings record field by field (layout_fields.h) for the reader,
+shell/layout.cpp: this file is where they are set.
 
 Source: sections "[window ID]" start a window; "[KIND]" sections list its
 entries in layout order, the window's own entry first. Lines are "key = value";
 "#" starts a comment. Texts are UTF-8 here and GBK in the blob; pictures are
 file names beside the source, stored whole.
 
-Blob (little-endian): "VLAY", version 1, window count; per window its id,
+Blob (little-endian): MAGIC, VERSION, window count; per window its id,
 entry count and entries. An entry: id, kind, name, left, top, width, height,
-flags (1 visible, 2 disabled, 4 tab stop), tab order, pointer, tag, parent,
+flags (FLAGS), tab order, pointer, tag, parent,
 binding count, bindings (event, handler name), settings record. A text is a
 u32 length counting its NUL, the bytes and the NUL; bytes are a u32 length
 and the bytes. A settings record is bytes holding the kind's fields in order;
@@ -18,7 +23,10 @@ it may stop after any field, and the rest keep their defaults.
 
 An entry may have a "role", which is not packed: the header and the names
 file give the program's code and the tests each entry's identifiers under
-that role, so they are written in the layout alone.
+that role, so they are written in the layout alone; the names file also
+gives its rectangle and the files its settings name, for the tests and the
+artwork (places() gives the same from the source). The depfile lists the
+files the blob was packed from, for the build.
 """
 import argparse
 import json
@@ -26,18 +34,28 @@ import os
 import struct
 import sys
 
+MAGIC, VERSION = b"VLAY", 1
 KINDS = {"window": 0, "PicBox": 1, "PicBtn": 2, "TransLabel": 3}
+# An entry's flags: (key, the reader's name, bit).
+FLAGS = [("visible", "FlagVisible", 1), ("disabled", "FlagDisabled", 2), ("tabstop", "FlagTabStop", 4)]
 
-# Settings fields of each kind, in record order: (key, type).
+# Settings fields of each kind, in record order: (key, type, the member of
+# the kind's settings in shell/layout.h that the reader fills).
 SETTINGS = {
-    "window": [("state", "u32"), ("title", "text"), ("back-colour", "u32"), ("picture", "file"),
-               ("drag-by-client", "u32"), ("close-on-escape", "u32")],
-    "PicBox": [("back-colour", "u32"), ("picture", "file")],
-    "PicBtn": [("mode", "u32"), ("down", "u32"), ("key-colour", "u32"), ("normal", "file"),
-               ("over", "file"), ("pressed", "file"), ("disabled-picture", "file")],
-    "TransLabel": [("effect", "u32"), ("text-colour", "u32"), ("align", "u32"), ("valign", "u32"),
-                   ("multi-line", "u32"), ("font", "file"), ("text", "text")],
+    "window": [("state", "u32", "state"), ("title", "text", "title"), ("back-colour", "u32", "backColour"),
+               ("picture", "file", "picture"), ("drag-by-client", "u32", "dragByClient"),
+               ("close-on-escape", "u32", "closeOnEscape")],
+    "PicBox": [("back-colour", "u32", "backColour"), ("picture", "file", "picture")],
+    "PicBtn": [("mode", "u32", "mode"), ("down", "u32", "down"), ("key-colour", "u32", "keyColour"),
+               ("normal", "file", "pictures[PictureNormal]"), ("over", "file", "pictures[PictureOver]"),
+               ("pressed", "file", "pictures[PicturePressed]"),
+               ("disabled-picture", "file", "pictures[PictureDisabled]")],
+    "TransLabel": [("effect", "u32", "effect"), ("text-colour", "u32", "textColour"),
+                   ("align", "u32", "horizontalAlign"), ("valign", "u32", "verticalAlign"),
+                   ("multi-line", "u32", "multiLine"), ("font", "file", "font"), ("text", "text", "text")],
 }
+# How the reader takes a field of each type.
+FIELD_TYPES = {"u32": "FieldU32", "text": "FieldText", "file": "FieldBytes"}
 
 COMMON = ["id", "name", "rect", "visible", "disabled", "tabstop", "taborder", "pointer", "tag", "parent"]
 
@@ -97,7 +115,7 @@ def parse(path):
 
 def pack_settings(kind, fields, folder):
     schema = SETTINGS[kind]
-    keys = [key for key, _ in schema]
+    keys = [key for key, _, _ in schema]
     unknown = set(fields) - set(keys) - set(COMMON) - {"role"}
     if unknown:
         raise LayoutError(f"{kind}: unknown settings {sorted(unknown)}")
@@ -105,7 +123,7 @@ def pack_settings(kind, fields, folder):
     if given and given != list(range(given[-1] + 1)):
         raise LayoutError(f"{kind}: settings can only be left out from the end: {keys}")
     record = b""
-    for key, kind_ in schema[: given[-1] + 1 if given else 0]:
+    for key, kind_, _ in schema[: given[-1] + 1 if given else 0]:
         value = fields[key]
         if kind_ == "u32":
             record += u32(number(value))
@@ -119,14 +137,19 @@ def pack_settings(kind, fields, folder):
     return blob(record)
 
 
+def rect_of(kind, fields):
+    rect = [number(part) for part in fields["rect"].split(",")]
+    if len(rect) != 4:
+        raise LayoutError(f"{kind} {fields['name']}: rect is left, top, width, height")
+    return rect
+
+
 def pack_entry(kind, fields, bindings, folder):
     missing = [key for key in COMMON if key not in fields]
     if missing:
         raise LayoutError(f"{kind} {fields.get('name', '')}: missing {missing}")
-    rect = [number(part) for part in fields["rect"].split(",")]
-    if len(rect) != 4:
-        raise LayoutError(f"{kind} {fields['name']}: rect is left, top, width, height")
-    flags = number(fields["visible"]) | number(fields["disabled"]) << 1 | number(fields["tabstop"]) << 2
+    rect = rect_of(kind, fields)
+    flags = sum(bit for key, _, bit in FLAGS if number(fields[key]))
     out = u32(number(fields["id"])) + u32(KINDS[kind]) + text(fields["name"])
     out += b"".join(u32(value) for value in rect)
     out += u32(flags) + u32(number(fields["taborder"])) + u32(number(fields["pointer"]))
@@ -136,7 +159,7 @@ def pack_entry(kind, fields, bindings, folder):
 
 
 def pack(windows, folder):
-    out = b"VLAY" + u32(1)
+    out = MAGIC + u32(VERSION)
     out += u32(len(windows))
     for window_id, entries in windows:
         out += u32(window_id) + u32(len(entries))
@@ -145,19 +168,40 @@ def pack(windows, folder):
     return out
 
 
+def named_files(kind, fields):
+    """{key: file name} of the files that the entry's settings name."""
+    return {key: fields[key] for key, type_, _ in SETTINGS[kind] if type_ == "file" and fields.get(key)}
+
+
 def roles(windows):
-    """Returns [(role, window id, entry id, name)] for the entries that have a role."""
+    """Returns [(role, window id, entry id, name, kind, fields)] for the entries that have a role."""
     found = []
     for window_id, entries in windows:
         for kind, fields, _ in entries:
             if "role" in fields:
                 if not fields["role"].isidentifier():
                     raise LayoutError(f"{kind} {fields['name']}: role {fields['role']!r} is not an identifier")
-                found.append((fields["role"], window_id, number(fields["id"]), fields["name"]))
+                found.append((fields["role"], window_id, number(fields["id"]), fields["name"], kind, fields))
     names = [role for role, *_ in found]
     if len(set(names)) != len(names):
         raise LayoutError(f"a role is given twice: {names}")
     return found
+
+
+def places(windows):
+    """Each entry that has a role, by its role: its identifiers, name, rectangle (left, top, width, height)
+    and the files its settings name ({key: file name})."""
+    return {role: {"window": window_id, "control": entry_id, "name": name,
+                   "rect": rect_of(kind, fields), "files": named_files(kind, fields)}
+            for role, window_id, entry_id, name, kind, fields in roles(windows)}
+
+
+def depfile(windows, target, layout):
+    """The make rule that ties the blob to the layout and every file it names."""
+    folder = os.path.dirname(os.path.abspath(layout))
+    files = [os.path.abspath(layout)] + [os.path.join(folder, name) for _, entries in windows
+                                         for kind, fields, _ in entries for name in named_files(kind, fields).values()]
+    return f"{os.path.abspath(target)}: " + " ".join(dict.fromkeys(files)) + "\n"
 
 
 def header(windows, source):
@@ -165,26 +209,74 @@ def header(windows, source):
              "// its role, as the layout names it. Not to be edited.",
              "#pragma once", '#include "shell/runtime.h"', ""]
     found = roles(windows)
-    for role, window_id, entry_id, _ in found:
+    for role, window_id, entry_id, *_ in found:
         if entry_id >> 28 == 0:
             lines.append(f"constexpr uint32_t {role}Id = 0x{window_id:08X};")
-    for role, window_id, entry_id, name in found:
+    for role, window_id, entry_id, name, *_ in found:
         comment = f"  // {name}" if name else ""
         lines.append(f"constexpr ControlRef {role} = {{0x{window_id:08X}, 0x{entry_id:08X}}};{comment}")
     return "\n".join(lines) + "\n"
 
 
+def kind_name(kind):
+    return "Kind" + kind[0].upper() + kind[1:]
+
+
+def format_header():
+    assert sorted(KINDS.values()) == list(range(len(KINDS))), "the reader finds a kind's fields by its number"
+    magic = int.from_bytes(MAGIC, "little")
+    return "\n".join([
+        "// Made by tools/pack_layout.py --format: the layout description's numbers.",
+        "// Not to be edited.",
+        "#pragma once", "#include <stdint.h>", "",
+        f'constexpr uint32_t LayoutMagic = 0x{magic:08X}u /* "{MAGIC.decode()}" */, LayoutVersion = {VERSION};', "",
+        "enum ControlKind : uint32_t {", *(f"    {kind_name(kind)} = {value}," for kind, value in KINDS.items()), "};",
+        f"constexpr uint32_t KindCount = {len(KINDS)};", "",
+        "enum EntryFlag : uint32_t {", *(f"    {name} = {bit}," for _, name, bit in FLAGS), "};", ""])
+
+
+def fields_header():
+    lines = ["// Made by tools/pack_layout.py --format: each kind's settings record, field",
+             "// by field in record order, as the members of its settings that the reader",
+             "// fills. Not to be edited.",
+             "#pragma once", "#include <stddef.h>", "", '#include "shell/layout.h"', "",
+             "enum FieldType : uint8_t {", *(f"    {name}," for name in FIELD_TYPES.values()), "};", "",
+             "struct SettingsField {", "    uint8_t at;", "    FieldType type;", "};", "",
+             "struct KindFields {", "    const SettingsField* fields;", "    uint32_t count;", "};", ""]
+    for kind, schema in SETTINGS.items():
+        settings = kind[0].upper() + kind[1:] + "Settings"
+        lines.append(f"constexpr SettingsField {settings[:-len('Settings')]}Fields[] = {{")
+        lines += [f"    {{offsetof({settings}, {member}), {FIELD_TYPES[type_]}}},  // {key}"
+                  for key, type_, member in schema]
+        lines.append("};")
+        for _, type_, member in schema:
+            size = "4" if type_ == "u32" else "sizeof(Bytes)"
+            lines.append(f'static_assert(sizeof({settings}::{member}) == {size}, "{settings}::{member}");')
+        lines.append("")
+    lines.append("// By ControlKind.")
+    lines.append("constexpr KindFields SettingsFields[] = {")
+    for kind in sorted(KINDS, key=KINDS.get):
+        lines.append(f"    {{{kind[0].upper() + kind[1:]}Fields, {len(SETTINGS[kind])}}},")
+    lines.append("};")
+    return "\n".join(lines) + "\n"
+
+
 def names(windows):
-    return json.dumps({role: {"window": window_id, "control": entry_id, "name": name}
-                       for role, window_id, entry_id, name in roles(windows)}, ensure_ascii=False, indent=1) + "\n"
+    return json.dumps(places(windows), ensure_ascii=False, indent=1) + "\n"
 
 
 def main():
+    if sys.argv[1:2] == ["--format"] and len(sys.argv) == 3:
+        for name, content in (("layout_format.h", format_header()), ("layout_fields.h", fields_header())):
+            with open(os.path.join(sys.argv[2], name), "w", encoding="utf-8") as out:
+                out.write(content)
+        return
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("layout")
     parser.add_argument("blob")
     parser.add_argument("--header", help="the C++ header of the roles' identifiers")
-    parser.add_argument("--names", help="the same identifiers as JSON, for the tests")
+    parser.add_argument("--names", help="the same identifiers as JSON, with the rectangles and files, for the tests")
+    parser.add_argument("--depfile", help="the files the blob is packed from, as a make rule")
     args = parser.parse_args()
     try:
         windows = parse(args.layout)
@@ -195,6 +287,8 @@ def main():
             outputs.append((args.header, header(windows, source), "w"))
         if args.names:
             outputs.append((args.names, names(windows), "w"))
+        if args.depfile:
+            outputs.append((args.depfile, depfile(windows, args.blob, args.layout), "w"))
     except (LayoutError, OSError, ValueError) as error:
         sys.exit(f"pack_layout: {error}")
     for path, content, mode in outputs:

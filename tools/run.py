@@ -17,9 +17,7 @@ BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 # The e2e tests' names of the controls, as the build packed them, and their reader of links, lnkinfo.
 os.environ["E2E_LAYOUT_IDS"] = os.path.join(BUILD, "layout_ids.json")
-from places import BANNER_ID, FINISH_ID, link_fields
-
-INSTALL_BUTTON = (256, 281)   # the middle of 快速安装
+from places import BANNER_ID, FINISH_ID, INSTALL_CENTRE, link_fields
 
 
 def sandbox(build):
@@ -76,7 +74,7 @@ def walk_through(build, prefix):
         session.client_image(window).save(shots[0])
         print(f"The window is up at ({left}, {top}), 500 × 364.   {shots[0]}")
 
-        session.click(window, *INSTALL_BUTTON)
+        session.click(window, *INSTALL_CENTRE)
         visible = lambda: {c["id"]: c["visible"] for c in session.window()["children"]}
         done = harness.poll(lambda: visible().get(FINISH_ID) and not visible().get(BANNER_ID), timeout=20)
         time.sleep(0.5)
@@ -86,7 +84,7 @@ def walk_through(build, prefix):
         print("Installed in the sandbox:", *installed(prefix), sep="\n")
         if not done:
             return 1
-        session.click(window, *INSTALL_BUTTON)
+        session.click(window, *INSTALL_CENTRE)
         code = program.exit_code(timeout=10)
         print(f"Clicked 安装完成: the installer ended with exit code {code}.")
         return 0 if code == 0 else 1

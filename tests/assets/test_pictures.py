@@ -19,7 +19,8 @@ ASSETS = os.path.join(ROOT, "assets")
 
 WINDOW_W, WINDOW_H = 500, 364
 
-# file -> (width, height): the picture tables of Parts 1.2 and 1.4
+# file -> (width, height), as the window and its buttons need them; the expected values on purpose, not
+# read from the layout
 PICTURES = {
     "background.bmp": (500, 364),
     "banner.bmp": (500, 112),

@@ -1,15 +1,15 @@
 #!/usr/bin/python3
 """The blocks a built installer carries compressed (tools/pack_block.py): the
 layout description and the payload record, found in the installer and put
-back changed. Each stored block follows its 32-bit size."""
+back changed. Each stored block follows its 32-bit size (shell/carried.S)."""
 import os
 import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from pack_block import pack  # noqa: E402
+from pack_block import HEADER, field_at, pack  # noqa: E402,F401
 
-HEADER = struct.Struct("<III5s")  # expanded size, its CRC-32, stream size, LZMA properties
+SIZE = struct.Struct("<I")  # the block's size, before it
 
 
 def layout_blob(installer):
@@ -27,7 +27,7 @@ def find(image, expanded):
     stored = pack(expanded)
     assert image.count(stored) == 1, f"expected the stored block of {len(expanded)} bytes once in the installer"
     at = image.index(stored)
-    assert struct.unpack_from("<I", image, at - 4)[0] == len(stored), "expected the block's size before it"
+    assert SIZE.unpack_from(image, at - SIZE.size)[0] == len(stored), "expected the block's size before it"
     return at, len(stored)
 
 
@@ -35,7 +35,7 @@ def replace(image, at, length, stored):
     """Puts another stored block in place of the one at `at`; the room after a shorter one is left unused."""
     assert len(stored) <= length, f"a changed block of {len(stored)} bytes does not fit the {length} of the old"
     image[at:at + length] = stored + bytes(length - len(stored))
-    struct.pack_into("<I", image, at - 4, len(stored))
+    SIZE.pack_into(image, at - SIZE.size, len(stored))
 
 
 # A small change to the data can make the build's stream a little longer; one

@@ -339,11 +339,17 @@ def installer():
     return _path("E2E_INSTALLER")
 
 
-def control_id(role):
-    """The child identifier, as the probe writes it, of the installer's control with that role in
-    assets/layout.txt, from the names file that the build packs beside the layout."""
+def layout_entry(role):
+    """The entry of the installer's layout with that role in assets/layout.txt, from the names file that the
+    build packs beside the layout: its identifiers, name, rect (left, top, width, height) and the files its
+    settings name ({setting: file name})."""
     with open(_path("E2E_LAYOUT_IDS"), encoding="utf-8") as names:
-        return f"0x{json.load(names)[role]['control']:08x}"
+        return json.load(names)[role]
+
+
+def control_id(role):
+    """The child identifier, as the probe writes it, of the installer's control with that role."""
+    return f"0x{layout_entry(role)['control']:08x}"
 
 
 RUNTIME_ERROR_TITLE = "错误"

@@ -14,17 +14,20 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import IDOK, Session, SessionTestCase, compare_to_bmp, control_id, poll
+from harness import IDOK, Session, SessionTestCase, compare_to_bmp, control_id, layout_entry, poll
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
 DESCRIPTION = "实现计算机快速关机"
 FINISH_ID, BANNER_ID = control_id("FinishButton"), control_id("BannerBox")
-INSTALL_RECT = (115, 219, 283, 125)
-FINISH_RECT = (118, 219, 279, 117)
-INSTALL_CENTRE = (256, 281)
+INSTALL, FINISH, BANNER = (layout_entry(role) for role in ("InstallButton", "FinishButton", "BannerBox"))
+INSTALL_RECT, FINISH_RECT = tuple(INSTALL["rect"]), tuple(FINISH["rect"])
+INSTALL_CENTRE = (INSTALL_RECT[0] + INSTALL_RECT[2] // 2, INSTALL_RECT[1] + INSTALL_RECT[3] // 2)
 # The banner's rows left of both buttons, where only the background lies beneath.
-BANNER_LEFT = (0, 224, 115, 112)
+BANNER_LEFT = (BANNER["rect"][0], BANNER["rect"][1], INSTALL_RECT[0] - BANNER["rect"][0], BANNER["rect"][3])
+# The pictures by the name picture() takes, as the layout names their files.
+BACKGROUND = os.path.splitext(layout_entry("MainWindow")["files"]["picture"])[0]
+FINISH_NORMAL = os.path.splitext(FINISH["files"]["normal"])[0]
 AWAY = (20, 150)
 BOX_TITLE = "安装未完成"
 # What helps where a folder refused, and where the user declined the system's prompt for the rights.
@@ -186,7 +189,7 @@ class InstallTestCase(SessionTestCase):
         """The rectangle on screen equals the picture, once the repaint has come: a control's picture from
         its corner, the background picture at the same place."""
         left, top, width, height = rect
-        region = rect if name == "background" else (0, 0, width, height)
+        region = rect if name == BACKGROUND else (0, 0, width, height)
         x, y = self.window["client"][0] + left, self.window["client"][1] + top
         poll(lambda: compare_to_bmp(self.session.screenshot(), x, y, picture(name), region)[0] == 0, timeout=5)
         self.assertMatchesBmp(self.session.screenshot(), x, y, picture(name), region)
@@ -212,8 +215,8 @@ class InstallTestCase(SessionTestCase):
         self.assertEqual((True, False), (children[FINISH_ID]["visible"], children[BANNER_ID]["visible"]),
                          "expected the finish button visible and the banner hidden")
         self.session.move_to(self.window, *AWAY)
-        self.assertScreenShows(FINISH_RECT, "finish_normal")
-        self.assertScreenShows(BANNER_LEFT, "background")
+        self.assertScreenShows(FINISH_RECT, FINISH_NORMAL)
+        self.assertScreenShows(BANNER_LEFT, BACKGROUND)
 
     def read_only(self, path):
         subprocess.run(["mount", "--bind", path, path], check=True)

@@ -139,9 +139,12 @@ ROWS = [
 
 DAMAGED_TEXT = "运行时出错!\r\n\r\n错误信息：安装程序已损坏，请重新下载。\r\n"
 LAYOUT, PAYLOAD_RECORD = "layout", "payload"
-# A stored block: its size, then the expanded size, the CRC-32, the stream's size, five property bytes and the
-# stream. Each change is given the block's bytes and where its stream begins.
-STREAM = 4 + carried.HEADER.size
+# A stored block with its size before it (shell/carried.S; shell/packed.h describes the block). Each change is
+# given those bytes; these are the places in them that the changes take.
+SIZE_AT = 0
+EXPANDED_SIZE_AT = carried.SIZE.size + carried.field_at("ExpandedSize")
+CRC_AT = carried.SIZE.size + carried.field_at("ExpandedCrc")
+STREAM = carried.SIZE.size + carried.HEADER.size
 
 
 def flip(where):
@@ -161,11 +164,11 @@ DAMAGED_COPIES = [
     ("a byte changed in the middle of the compressed layout", LAYOUT, flip(lambda n: (STREAM + n) // 2)),
     ("a byte changed near the end of the compressed layout", LAYOUT, flip(lambda n: n - 3)),
     ("a byte changed in the compressed payload", PAYLOAD_RECORD, flip(lambda n: (STREAM + n) // 2)),
-    ("a byte changed in the layout's stored CRC", LAYOUT, flip(lambda n: 8)),
-    ("the payload's stored CRC changed", PAYLOAD_RECORD, add_to(8, 1)),
-    ("the layout's stored expanded size too large", LAYOUT, add_to(4, 1)),
-    ("the payload's stored expanded size too small", PAYLOAD_RECORD, add_to(4, -1)),
-    ("the layout cut by a byte", LAYOUT, add_to(0, -1)),
+    ("a byte changed in the layout's stored CRC", LAYOUT, flip(lambda n: CRC_AT)),
+    ("the payload's stored CRC changed", PAYLOAD_RECORD, add_to(CRC_AT, 1)),
+    ("the layout's stored expanded size too large", LAYOUT, add_to(EXPANDED_SIZE_AT, 1)),
+    ("the payload's stored expanded size too small", PAYLOAD_RECORD, add_to(EXPANDED_SIZE_AT, -1)),
+    ("the layout cut by a byte", LAYOUT, add_to(SIZE_AT, -1)),
 ]
 
 
@@ -433,9 +436,9 @@ class FaultTest(InstallTestCase):
                     self.arrange_places()
                     at, length = blocks[which]
                     data = bytearray(image)
-                    block = data[at - 4:at + length]
+                    block = data[at - carried.SIZE.size:at + length]
                     change(block)
-                    data[at - 4:at + length] = block
+                    data[at - carried.SIZE.size:at + length] = block
                     exe = os.path.join(self.session.files.name, "damaged", os.path.basename(self.installer))
                     write_bytes(exe, data)
                     before = self.snapshot()

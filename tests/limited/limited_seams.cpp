@@ -40,7 +40,7 @@ bool Asked(const char* variable, const char* value) {
 bool RefusedHere(const char* path) {
     if (OnlyArgumentIs(GetCommandLineW(), ElevatedRunArgument) || !Asked("VELKORIN_LIMITED_REFUSE", nullptr))
         return false;
-    HeapText programFiles(ReadEnvironmentText(ProgramFilesVariable));
+    HeapBlock programFiles(ReadEnvironmentText(ProgramFilesVariable));
     return strncmp(path, programFiles, strlen(programFiles)) == 0;
 }
 

@@ -18,10 +18,10 @@ enum : uint32_t {
 
 TransLabelSettings Settings(uint32_t effect, uint32_t colour, uint32_t h, uint32_t v, uint32_t multiLine) {
     TransLabelSettings s{};
-    s.effect = effect;
+    s.effect = (LabelEffect)effect;
     s.textColour = colour;
-    s.horizontalAlign = h;
-    s.verticalAlign = v;
+    s.horizontalAlign = (LabelAlign)h;
+    s.verticalAlign = (LabelAlign)v;
     s.multiLine = multiLine;
     return s;
 }

@@ -27,17 +27,21 @@ void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; i++) bytes[at + i] = (uint8_t)(value >> (8 * i));
 }
 
-uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | (uint32_t)bytes[at + 3] << 24;
+void AddToU32(std::vector<uint8_t>& bytes, size_t at, uint32_t delta) {
+    uint32_t value = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | (uint32_t)bytes[at + 3] << 24;
+    PutU32(bytes, at, value + delta);
 }
 
-// Expands a stored block the way start-up does; empty when refused.
+// Expands a stored block the way start-up does; false when refused. The
+// model, too, is exactly the size asked for.
 bool Expand(const std::vector<uint8_t>& stored, std::vector<uint8_t>* out) {
     PackedBlock block;
     if (!ReadPackedBlock(stored.data(), stored.size(), &block)) return false;
     out->assign(block.expandedSize, 0);
     out->shrink_to_fit();
-    return ExpandPackedBlock(block, out->data());
+    std::vector<uint8_t> model(block.modelSize);
+    model.shrink_to_fit();
+    return ExpandPackedBlock(block, out->data(), model.data());
 }
 
 class PackedLayout : public ::testing::Test {
@@ -76,24 +80,27 @@ TEST_F(PackedLayout, EveryDamageIsRefused) {
          [](std::vector<uint8_t>& s, size_t, size_t e) { s[e - 3] ^= 1; }},
         {"the stream's first byte, which must be 0",
          [](std::vector<uint8_t>& s, size_t at, size_t) { s[at] = 1; }},
-        {"the recorded CRC", [](std::vector<uint8_t>& s, size_t, size_t) { s[4] ^= 0x80; }},
+        {"the recorded CRC", [](std::vector<uint8_t>& s, size_t, size_t) { s[PackedExpandedCrcAt] ^= 0x80; }},
         {"the expanded size one too large",
-         [](std::vector<uint8_t>& s, size_t, size_t) { PutU32(s, 0, GetU32(s, 0) + 1); }},
+         [](std::vector<uint8_t>& s, size_t, size_t) { AddToU32(s, PackedExpandedSizeAt, 1); }},
         {"the expanded size one too small",
-         [](std::vector<uint8_t>& s, size_t, size_t) { PutU32(s, 0, GetU32(s, 0) - 1); }},
+         [](std::vector<uint8_t>& s, size_t, size_t) { AddToU32(s, PackedExpandedSizeAt, (uint32_t)-1); }},
         {"the expanded size past the most a block may have",
-         [](std::vector<uint8_t>& s, size_t, size_t) { PutU32(s, 0, MaxExpandedSize + 1); }},
+         [](std::vector<uint8_t>& s, size_t, size_t) {
+             PutU32(s, PackedExpandedSizeAt, MaxExpandedSize + 1);
+         }},
         {"the stream size one too small",
-         [](std::vector<uint8_t>& s, size_t, size_t) { PutU32(s, 8, GetU32(s, 8) - 1); }},
+         [](std::vector<uint8_t>& s, size_t, size_t) { AddToU32(s, PackedStreamSizeAt, (uint32_t)-1); }},
         {"cut by a byte", [](std::vector<uint8_t>& s, size_t, size_t) { s.pop_back(); }},
         {"a byte left over", [](std::vector<uint8_t>& s, size_t, size_t) { s.push_back(0); }},
         {"cut inside the header",
          [](std::vector<uint8_t>& s, size_t, size_t) { s.resize(PackedHeaderSize - 1); }},
-        // More context bits than the decoder's model space on the stack holds.
+        // Other properties than the stream was made with: the larger model they ask for is given, and the
+        // stream does not decode with it.
         {"properties asking for a larger model",
-         [](std::vector<uint8_t>& s, size_t, size_t) { s[12] = 4 + 9 * 1; }},
+         [](std::vector<uint8_t>& s, size_t, size_t) { s[PackedPropertiesAt] = 4 + 9 * 1; }},
         {"properties past the last valid value",
-         [](std::vector<uint8_t>& s, size_t, size_t) { s[12] = 225; }},
+         [](std::vector<uint8_t>& s, size_t, size_t) { s[PackedPropertiesAt] = 225; }},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> damaged = stored;

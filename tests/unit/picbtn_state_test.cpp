@@ -177,7 +177,7 @@ TEST(PicBtnState, PictureChoice) {
         {2, true, over, PictureNormal},
     };
     for (const auto& c : cases) {
-        ButtonState b{c.visual, false, false, c.enabled};
+        ButtonState b{(ButtonVisual)c.visual, false, false, c.enabled};
         EXPECT_EQ(c.slot, ButtonPictureSlot(b, c.present))
             << "state " << c.visual << (c.enabled ? " enabled" : " disabled") << ", pictures 0x" << std::hex
             << c.present;

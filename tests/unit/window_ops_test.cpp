@@ -128,6 +128,35 @@ TEST_F(MainWindowTest, SetControlVisible) {
     }
 }
 
+// The press event's position is the press message's, its two 16-bit halves
+// taken unsigned: the bits a signed reading would make negative stay large.
+TEST_F(MainWindowTest, PressEventTakesThePositionUnsigned) {
+    Control* label = FindControl(NoteLabel);
+    ASSERT_NE(nullptr, label);
+    static int32_t x, y;
+    label->onPress = [](int32_t pressX, int32_t pressY, int32_t) {
+        x = pressX;
+        y = pressY;
+        return PressNoValue;
+    };
+    const struct {
+        WORD x, y;
+        int32_t expectedX, expectedY;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {375, 31, 375, 31},
+        {0xFFFF, 0x8000, 65535, 32768},
+        {0x8001, 0xFFFE, 32769, 65534},
+    };
+    for (const auto& c : cases) {
+        x = y = -7;
+        MSG press = {label->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, c.y), 0, {0, 0}};
+        EXPECT_FALSE(FilterMessage(&press)) << "the press goes on to the label";
+        EXPECT_EQ(c.expectedX, x) << "x of the position 0x" << std::hex << c.x << ", 0x" << c.y;
+        EXPECT_EQ(c.expectedY, y) << "y of the position 0x" << std::hex << c.x << ", 0x" << c.y;
+    }
+}
+
 // A 24-bit BMP file of width x height in one colour, with one pixel of another.
 std::vector<uint8_t> Bmp(int width, int height, COLORREF colour, POINT odd, COLORREF oddColour) {
     const int stride = (width * 3 + 3) & ~3;
