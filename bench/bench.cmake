@@ -1,5 +1,5 @@
 # The benchmark's programs (make bench), none of them built by default: a
-# timing build of the installer, the two floors and the launcher.
+# timing build of the installer, the three floors and the launcher.
 
 # The timing build: the installer's own sources and settings, with the stamps.
 add_installer_library(velkorin_timed EXCLUDE_FROM_ALL)
@@ -11,7 +11,19 @@ add_executable(floor_window WIN32 EXCLUDE_FROM_ALL bench/floor_window.c bench/fl
 add_executable(floor_install WIN32 EXCLUDE_FROM_ALL bench/floor_install.c bench/floor_install.rc)
 target_link_libraries(floor_install PRIVATE ole32 uuid shell32)
 target_compile_definitions(floor_install PRIVATE TIMING_STAMPS)
-foreach(floor floor_window floor_install)
+# The same-frame floor draws the installer's first frame, as the layout gives it.
+set(FLOOR_FRAME ${GENERATED}/floor_frame.h ${GENERATED}/floor_frame.rc)
+add_custom_command(OUTPUT ${FLOOR_FRAME}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${GENERATED}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/bench/floor_frame.py ${ASSETS}/layout.txt
+        ${CMAKE_SOURCE_DIR}/shell/layout.cpp ${FLOOR_FRAME} ${GENERATED}/floor_frame.d
+    DEPENDS ${CMAKE_SOURCE_DIR}/bench/floor_frame.py ${CMAKE_SOURCE_DIR}/tools/pack_layout.py ${ASSETS}/layout.txt
+        ${CMAKE_SOURCE_DIR}/shell/layout.cpp
+    DEPFILE ${GENERATED}/floor_frame.d
+    COMMENT "Taking the installer's first frame from the layout")
+add_executable(floor_frame WIN32 EXCLUDE_FROM_ALL bench/floor_frame.c ${FLOOR_FRAME})
+target_include_directories(floor_frame PRIVATE ${GENERATED})
+foreach(floor floor_window floor_install floor_frame)
     target_include_directories(${floor} PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_options(${floor} PRIVATE ${BENCH_FLAGS})
     target_link_options(${floor} PRIVATE ${BENCH_FLAGS})
@@ -24,7 +36,8 @@ add_executable(launch EXCLUDE_FROM_ALL bench/launch.c)
 target_include_directories(launch PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(launch PRIVATE psapi shell32 gdi32 user32)
 
-add_custom_target(bench_programs DEPENDS VelkorinSetup VelkorinSetupTimed floor_window floor_install launch)
-foreach(program floor_window floor_install launch)
+add_custom_target(bench_programs DEPENDS VelkorinSetup VelkorinSetupTimed floor_window floor_install floor_frame
+    launch)
+foreach(program floor_window floor_install floor_frame launch)
     target_link_libraries(${program} PRIVATE project_flags)
 endforeach()

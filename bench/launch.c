@@ -1,10 +1,10 @@
 /* Starts programs inside Wine and times them from outside, the same way for
  * every one of them, printing one line per run on stdout:
  *
- *   launch paint RUNS EXE...      paint <exe> <ms> <peak KiB>
+ *   launch paint RUNS EXE...      paint <exe> <ms> <peak KiB> <frame>
  *     from CreateProcess to the first screen picture of the program's window
- *     that equals the one it settles on (unchanged for 500 ms), and the
- *     process's peak resident memory by then.
+ *     that equals the one it settles on (unchanged for 500 ms), the
+ *     process's peak resident memory by then, and a hash of that picture.
  *   launch install RUNS RUN...   install <exe> <ms> <peak KiB>
  *     RUN "w:EXE" shows a window: once painted, a click at (200, 280), a
  *     check that the install began (the banner or the finish button shows)
@@ -103,8 +103,8 @@ static DWORD Frame(HWND w, HDC screen, HDC memory, DWORD* bits) {
 }
 
 /* Waits for the program's window to settle; the time, since start, of its
- * first frame equal to the settled one, or -1. */
-static double TimeToSettledPaint(double start, HWND* window) {
+ * first frame equal to the settled one, or -1, and that frame's hash. */
+static double TimeToSettledPaint(double start, HWND* window, DWORD* settled) {
     static double times[MaxFrames];
     static DWORD hashes[MaxFrames];
     BITMAPINFO info = {.bmiHeader = {.biSize = sizeof info.bmiHeader,
@@ -134,6 +134,7 @@ static double TimeToSettledPaint(double start, HWND* window) {
             for (int i = 0; i < n; i++)
                 if (hashes[i] == h) {
                     result = times[i] - start;
+                    *settled = h;
                     break;
                 }
             break;
@@ -160,13 +161,14 @@ static void Start(char* command) {
 
 static void Paint(char* exe) {
     HWND w;
+    DWORD frame;
     double start = Now();
     Start(exe);
-    double ms = TimeToSettledPaint(start, &w);
+    double ms = TimeToSettledPaint(start, &w, &frame);
     if (ms < 0) Fail(exe, "no window that settled", 0);
     SIZE_T peak = PeakKiB(running.hProcess);
     if (!peak) Fail(exe, "no memory figure", 0);
-    printf("paint %s %.2f %lu\n", exe, ms, (unsigned long)peak);
+    printf("paint %s %.2f %lu %08lx\n", exe, ms, (unsigned long)peak, (unsigned long)frame);
     End();
 }
 
@@ -269,7 +271,8 @@ static void Install(char* run) {
     Start(exe);
     if (run[0] == 'w') {
         HWND w;
-        if (TimeToSettledPaint(Now(), &w) < 0) Fail(exe, "no window that settled", 0);
+        DWORD frame;
+        if (TimeToSettledPaint(Now(), &w, &frame) < 0) Fail(exe, "no window that settled", 0);
         ClickInstall(exe, w);
         double start = Now();
         while (!Shows(w, finishButtonId)) {

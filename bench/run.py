@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The benchmark against the floor and the peers: bench/run.py BUILD
+"""The benchmark against the floors and the peers: bench/run.py BUILD
 
 Builds the two NSIS peers with makensis, checks that two clean builds of the
 installer are identical, runs them all side by side under Wine on a virtual
@@ -35,7 +35,8 @@ ASSETS = os.path.join(ROOT, "assets")
 PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
 PICTURES = ["background", "banner", "install_normal", "install_over", "close_normal", "close_over",
             "minimise_normal", "minimise_over", "finish_normal", "finish_over"]
-PROGRAMS = ["VelkorinSetup.exe", "VelkorinSetupTimed.exe", "floor_window.exe", "floor_install.exe", "launch.exe"]
+PROGRAMS = ["VelkorinSetup.exe", "VelkorinSetupTimed.exe", "floor_window.exe", "floor_frame.exe", "floor_install.exe",
+            "launch.exe"]
 PEERS = {"peer.exe": "peer.nsi", "peer_lzma.exe": "peer_lzma.nsi"}
 
 
@@ -103,8 +104,8 @@ def reproducible():
 
 
 def launch(env, name, limit, *args, trace=None):
-    """The launcher's rows: (program, ms, peak KiB), one for each run of each
-    program, all of them there."""
+    """The launcher's rows: (program, ms, peak KiB, settled frame's hash or
+    None), one for each run of each program, all of them there."""
     command = ["wine", "C:\\bench\\launch.exe", *args]
     if trace:
         command = ["strace", "-f", "-y", "-qq", "-o", trace, "-e",
@@ -119,7 +120,11 @@ def launch(env, name, limit, *args, trace=None):
         rows = [line.split() for line in f if line.startswith(("paint ", "install "))]
     if len(rows) != int(args[1]) * len(programs):
         raise Failed(f"{name}: launch.exe gave {len(rows)} rows, not {int(args[1]) * len(programs)}")
-    return [(" ".join(r[1:-2]), float(r[-2]), int(r[-1])) for r in rows]
+    found = []
+    for r in rows:
+        frame = r.pop() if r[0] == "paint" else None
+        found.append((" ".join(r[1:-2]), float(r[-2]), int(r[-1]), frame))
+    return found
 
 
 def file_calls(trace):
@@ -225,8 +230,8 @@ def measure():
         for p in PROGRAMS + list(PEERS):
             shutil.copy(os.path.join(WORK if p in PEERS else BUILD, p), folder)
         b = "C:\\bench\\"
-        paint = launch(env, "first paint", 900, "paint", str(RUNS + 1), b + "floor_window.exe", b + "peer.exe",
-                       b + "peer_lzma.exe", b + "VelkorinSetup.exe")
+        paint = launch(env, "first paint", 1200, "paint", str(RUNS + 1), b + "floor_window.exe",
+                       b + "floor_frame.exe", b + "peer.exe", b + "peer_lzma.exe", b + "VelkorinSetup.exe")
         install = launch(env, "install", 600, "install", str(RUNS + 1), "p:" + b + "floor_install.exe",
                          "w:" + b + "VelkorinSetupTimed.exe")
         writes, calls = {}, {}
@@ -236,7 +241,7 @@ def measure():
             launch(env, f"traced install of {name}", 180, "install", "1", program, trace=trace)
             writes[name] = payload_writes(trace)
             calls[name] = file_calls(trace)
-        memory = {p: resident_profile(env, p) for p in ("floor_window.exe", "VelkorinSetup.exe")}
+        memory = {p: resident_profile(env, p) for p in ("floor_window.exe", "floor_frame.exe", "VelkorinSetup.exe")}
     finally:
         end_wine(env)
         for process in filter(None, (server, xvfb)):
@@ -318,9 +323,13 @@ def main():
             raise Failed(f"figures: {program} has no figure in some of its {RUNS} runs: {values}")
         return values
 
-    painted = ("floor_window.exe", "peer.exe", "peer_lzma.exe", "VelkorinSetup.exe")
-    p_floor, p_peer, p_lzma, p_ours = (statistics.median(series(paint, n, 1)) for n in painted)
-    m_floor, m_peer, m_lzma, m_ours = (statistics.median(series(paint, n, 2)) for n in painted)
+    # The goals are the same-frame floor's; the bare window stays as the reference it was.
+    painted = ("floor_window.exe", "floor_frame.exe", "peer.exe", "peer_lzma.exe", "VelkorinSetup.exe")
+    p_bare, p_floor, p_peer, p_lzma, p_ours = (statistics.median(series(paint, n, 1)) for n in painted)
+    m_bare, m_floor, m_peer, m_lzma, m_ours = (statistics.median(series(paint, n, 2)) for n in painted)
+    # Fair only while it shows what ours shows: one settled frame in every run of both.
+    frames = {n: sorted({r[3] for r in by_program(paint, n)}) for n in ("floor_frame.exe", "VelkorinSetup.exe")}
+    same_frame = len(frames["VelkorinSetup.exe"]) == 1 and frames["floor_frame.exe"] == frames["VelkorinSetup.exe"]
     i_floor, i_ours = (statistics.median(series(install, n, 1)) for n in ("floor_install.exe", "VelkorinSetupTimed.exe"))
     w = {k: v for k, v in writes.items()}
     ours_writes = w["VelkorinSetup.exe"]
@@ -332,44 +341,53 @@ def main():
 
     kib = lambda b: f"{b / 1024:.1f} KiB"
     rows = [
-        ("Whole installer file", f"{s['floor_file']} B", f"{s['peer_file']} B", f"{s['peer_lzma_file']} B",
+        ("Whole installer file", f"{s['floor_file']} B", "—", f"{s['peer_file']} B", f"{s['peer_lzma_file']} B",
          f"{s['ours_file']} B", f"{whole:.2f} × lzma peer", "≤ 0.80 × lzma peer", mark(whole <= 0.80)),
-        ("Installer overhead (file − stored data − icon)", kib(s["floor"]), kib(s["peer"]) + " (stub)",
+        ("Installer overhead (file − stored data − icon)", kib(s["floor"]), "—", kib(s["peer"]) + " (stub)",
          kib(s["peer_lzma"]) + " (stub, icon)", kib(s["ours"]), f"{s['ours'] / s['peer']:.2f} × peer", "≤ 32 KiB",
          mark(s["ours"] <= 32768)),
-        ("Start to first complete paint, median", f"{p_floor:.1f} ms", f"{p_peer:.1f} ms", f"{p_lzma:.1f} ms",
-         f"{p_ours:.1f} ms", f"{p_ours / p_floor:.2f} × floor, {p_ours / p_peer:.2f} × peer, "
-         f"{p_ours / p_lzma:.2f} × lzma peer", "≤ 1.10 × floor and below both peers",
-         mark(p_ours <= 1.10 * p_floor and p_ours < min(p_peer, p_lzma))),
-        ("Install, click to finish button, median", f"{i_floor:.2f} ms", "—", "—", f"{i_ours:.2f} ms",
-         f"{i_ours / i_floor:.2f} × floor", "≤ 1.20 × floor", mark(i_ours <= 1.20 * i_floor)),
-        ("Peak resident memory at the settled window, median", kib(m_floor * 1024), kib(m_peer * 1024),
-         kib(m_lzma * 1024), kib(m_ours * 1024), f"{m_ours / m_floor:.3f} × floor", "≤ 1.10 × floor",
-         mark(m_ours <= 1.10 * m_floor)),
-        ("Write calls of the payload (bytes each)", " + ".join(map(str, w["floor_install.exe"])) or "none",
+        ("Start to first complete paint, median", f"{p_bare:.1f} ms", f"{p_floor:.1f} ms", f"{p_peer:.1f} ms",
+         f"{p_lzma:.1f} ms", f"{p_ours:.1f} ms", f"{p_ours / p_floor:.3f} × same-frame floor "
+         f"({p_ours / p_bare:.2f} × bare window), {p_ours / p_peer:.2f} × peer, {p_ours / p_lzma:.2f} × lzma peer",
+         "≤ 1.05 × same-frame floor and below both peers",
+         mark(p_ours <= 1.05 * p_floor and p_ours < min(p_peer, p_lzma))),
+        ("Install, click to finish button, median", f"{i_floor:.2f} ms", "—", "—", "—", f"{i_ours:.2f} ms",
+         f"{i_ours / i_floor:.2f} × bare file work", "≤ 1.20 × bare file work", mark(i_ours <= 1.20 * i_floor)),
+        ("Peak resident memory at the settled window, median", kib(m_bare * 1024), kib(m_floor * 1024),
+         kib(m_peer * 1024), kib(m_lzma * 1024), kib(m_ours * 1024),
+         f"{m_ours / m_floor:.3f} × same-frame floor ({m_ours / m_bare:.3f} × bare window)",
+         "≤ 1.05 × same-frame floor", mark(m_ours <= 1.05 * m_floor)),
+        ("Settled first frame (hash of the window's pixels)", "—", ", ".join(frames["floor_frame.exe"]), "—", "—",
+         ", ".join(frames["VelkorinSetup.exe"]), "—", "one, the same-frame floor's", mark(same_frame)),
+        ("Write calls of the payload (bytes each)", " + ".join(map(str, w["floor_install.exe"])) or "none", "—",
          f"{len(w['peer.exe /S'])} calls", "—", " + ".join(map(str, ours_writes)) or "none", "—",
          f"one of {s['payload']}", mark(one_write)),
-        ("Two clean builds byte-identical", "—", "—", "—", "yes" if same else "no", "—", "identical", mark(same)),
-        ("Shipped build free of stamp code", "—", "—", "—", "yes" if no_stamps and stamped else "no", "—", "none",
-         mark(no_stamps and stamped)),
+        ("Two clean builds byte-identical", "—", "—", "—", "—", "yes" if same else "no", "—", "identical",
+         mark(same)),
+        ("Shipped build free of stamp code", "—", "—", "—", "—", "yes" if no_stamps and stamped else "no", "—",
+         "none", mark(no_stamps and stamped)),
     ]
     bars = [("whole file ÷ lzma peer", whole, 0.80),
             ("overhead ÷ peer stub", s["ours"] / s["peer"], 32768 / s["peer"]),
-            ("first paint ÷ floor", p_ours / p_floor, 1.10),
+            ("first paint ÷ same-frame floor", p_ours / p_floor, 1.05),
             ("first paint ÷ peer", p_ours / p_peer, 1.0),
             ("first paint ÷ lzma peer", p_ours / p_lzma, 1.0),
-            ("install ÷ floor", i_ours / i_floor, 1.20),
-            ("peak memory ÷ floor", m_ours / m_floor, 1.10)]
+            ("install ÷ bare file work", i_ours / i_floor, 1.20),
+            ("peak memory ÷ same-frame floor", m_ours / m_floor, 1.05)]
 
-    table = ["| metric | floor | peer | lzma peer | ours | ratio | goal | |", "|---|---|---|---|---|---|---|---|"]
+    table = ["| metric | bare floor | same-frame floor | peer | lzma peer | ours | ratio | goal | |",
+             "|---|---|---|---|---|---|---|---|---|"]
     table += ["| " + " | ".join(r) + " |" for r in rows]
-    raw = [f"- first paint, ms: floor {series(paint, 'floor_window.exe', 1)}", f"  peer {series(paint, 'peer.exe', 1)}",
+    raw = [f"- first paint, ms: bare window {series(paint, 'floor_window.exe', 1)}",
+           f"  same-frame floor {series(paint, 'floor_frame.exe', 1)}", f"  peer {series(paint, 'peer.exe', 1)}",
            f"  lzma peer {series(paint, 'peer_lzma.exe', 1)}", f"  ours {series(paint, 'VelkorinSetup.exe', 1)}",
+           f"- peak memory, KiB: same-frame floor {series(paint, 'floor_frame.exe', 2)}",
+           f"  ours {series(paint, 'VelkorinSetup.exe', 2)}",
            f"- install, ms: floor {series(install, 'floor_install.exe', 1)}",
            f"  ours {series(install, 'VelkorinSetupTimed.exe', 1)}"]
     with open(os.path.join(ROOT, "bench", "method.md")) as f:
         method = f.read()
-    head = ("# Benchmark: the installer against the floor and the peers\n\n"
+    head = ("# Benchmark: the installer against the floors and the peers\n\n"
             f"Written by `make bench` on {time.strftime('%Y-%m-%d')}: {machine()}. "
             f"{RUNS} counted runs of each program in alternation after one warm-up round; medians. "
             f"The machine is shared with other builds and tests, so single runs are noisy.\n\n"
