@@ -5,6 +5,8 @@ MAKEFLAGS += --no-print-directory
 HOST_BUILD := build-host
 FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS := 600
+# Debian's Python, which has the packages, importing the project's own (tools/).
+PYTHON := PYTHONPATH=$(CURDIR) /usr/bin/python3
 
 .PHONY: run test build deps
 
@@ -27,7 +29,7 @@ test: build
 
 run: build
 	@cmake --build $(BUILD) --target probe >/dev/null
-	@/usr/bin/python3 tools/run.py $(BUILD)
+	@$(PYTHON) tools/run.py $(BUILD)
 
 # A longer fuzz run than make test's, FUZZ_SECONDS for each fuzzer.
 .PHONY: fuzz
@@ -42,4 +44,4 @@ bench: deps
 	@sh tools/install-deps.sh bench
 	@cmake --preset windows -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j$$(nproc) --target bench_programs
-	@/usr/bin/python3 bench/run.py $(BUILD)
+	@$(PYTHON) bench/run.py $(BUILD)

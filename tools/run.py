@@ -14,10 +14,10 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 # The e2e tests' names of the controls, as the build packed them, and their reader of links, lnkinfo.
 os.environ["E2E_LAYOUT_IDS"] = os.path.join(BUILD, "layout_ids.json")
-from places import BANNER_ID, FINISH_ID, link_fields
+from tools import harness
+from tools.places import BANNER_ID, FINISH_ID, link_fields
 
 INSTALL_BUTTON = (256, 281)   # the middle of 快速安装
 
@@ -65,8 +65,6 @@ def run_on_display(build, prefix):
 
 def walk_through(build, prefix):
     os.environ.update(E2E_PREFIX=prefix, E2E_PROBE=os.path.join(build, "probe.exe"))
-    import harness
-
     shots = [os.path.join(build, "run-window.png"), os.path.join(build, "run-installed.png")]
     with harness.Session(1024, 768) as session:
         program = session.start_program(os.path.join(build, "VelkorinSetup.exe"))

@@ -1,5 +1,5 @@
 # End-to-end tests: Windows programs driven under Wine on a virtual display
-# (tests/e2e/harness.py), in a prefix of their own, since a test kills every
+# (tools/harness.py), in a prefix of their own, since a test kills every
 # Wine process of its prefix between displays.
 set(E2E_PREFIX ${CMAKE_BINARY_DIR}/e2e-prefix)
 add_test(NAME e2e_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/make-prefix.sh ${E2E_PREFIX})
@@ -17,7 +17,7 @@ add_dependencies(all_tests plain_window)
 # add_e2e_test(NAME SCRIPT [VAR=VALUE...]): runs tests/e2e/SCRIPT, one such
 # test at a time, with the paths the harness reads and any extra variables.
 function(add_e2e_test name script)
-    add_test(NAME ${name} COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/e2e/${script})
+    add_test(NAME ${name} COMMAND ${TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/${script})
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "wine;e2e" RESOURCE_LOCK display
         ENVIRONMENT "E2E_PREFIX=${E2E_PREFIX};E2E_PROBE=$<TARGET_FILE:probe>;E2E_INSTALLER=$<TARGET_FILE:VelkorinSetup>;E2E_LAYOUT_IDS=${LAYOUT_IDS};${ARGN}")
 endfunction()

@@ -17,11 +17,11 @@ import tempfile
 import unittest
 from collections import namedtuple
 
-import carried
-from harness import poll
-from places import (ACCESS_DENIED, AWAY, BANNER_LEFT, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, INSTALL_RECT,
-                    MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND, PAYLOAD, SHARING_VIOLATION, TARGET, InstallTestCase,
-                    link_fields, picture, read_bytes, unprivileged_session, write_bytes)
+from tools import carried
+from tools.harness import poll
+from tools.places import (ACCESS_DENIED, AWAY, BANNER_LEFT, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, INSTALL_RECT,
+                          MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND, PAYLOAD, SHARING_VIOLATION, TARGET,
+                          InstallTestCase, link_fields, picture, read_bytes, unprivileged_session, write_bytes)
 
 DISK_FULL = 112
 FILENAME_TOO_LONG = 206

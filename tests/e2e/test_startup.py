@@ -6,9 +6,9 @@ import struct
 import subprocess
 import unittest
 
-from carried import with_layout
-from harness import WINDOW_CLASS, E2ETestCase, Program, Session, installer, poll
-from places import picture, read_bytes
+from tools.carried import with_layout
+from tools.harness import WINDOW_CLASS, E2ETestCase, Program, Session, installer, poll
+from tools.places import picture, read_bytes
 
 LAYOUT_ERROR = "运行时出错!\r\n\r\n错误信息：载入窗口模板数据段出错!\r\n"
 START_WINDOW_ERROR = "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"

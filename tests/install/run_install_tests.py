@@ -16,8 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from places import link_fields
+from tools.places import link_fields
 
 # What each link in the links folder must hold, as lnkinfo reads it.
 DESCRIPTION = "实现计算机快速关机"

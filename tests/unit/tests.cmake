@@ -14,6 +14,9 @@ endif()
 
 # Test programs are built by the all_tests target, not by a plain build.
 add_custom_target(all_tests)
+# Every Python test runs with Debian's Python, which has their packages, and
+# imports the project's own package, tools/, from the source tree.
+set(TEST_PYTHON ${CMAKE_COMMAND} -E env PYTHONPATH=${CMAKE_SOURCE_DIR} /usr/bin/python3)
 
 # Tests of the logic without Win32 calls: these also build natively.
 add_executable(pure_tests EXCLUDE_FROM_ALL
@@ -34,7 +37,7 @@ add_dependencies(all_tests pure_tests)
 
 # The embedded assets held to what the window and the install need of them.
 foreach(check pictures icon payload)
-    add_test(NAME assets_${check} COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/assets/test_${check}.py)
+    add_test(NAME assets_${check} COMMAND ${TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/assets/test_${check}.py)
 endforeach()
 
 if(WIN32)

@@ -4,10 +4,8 @@ layout description and the payload record, found in the installer and put
 back changed. Each stored block follows its 32-bit size."""
 import os
 import struct
-import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from pack_block import pack  # noqa: E402
+from tools.pack_block import pack
 
 HEADER = struct.Struct("<III5s")  # expanded size, its CRC-32, stream size, LZMA properties
 

@@ -13,9 +13,9 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import Session, SessionTestCase, compare_to_bmp, control_id, poll
+from tools.harness import Session, SessionTestCase, compare_to_bmp, control_id, poll
 
-ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
 DESCRIPTION = "实现计算机快速关机"
 FINISH_ID, BANNER_ID = control_id("FinishButton"), control_id("BannerBox")
@@ -30,7 +30,7 @@ ADMIN_LINE = "请右键单击安装程序，选择“以管理员身份运行”
 ACCESS_DENIED, PATH_NOT_FOUND, SHARING_VIOLATION = 5, 3, 32
 OLD_BYTES = b"an earlier build of the application\n" * 64
 UNPRIVILEGED_USER = "velkorin-e2e"
-MAKE_PREFIX = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "make-prefix.sh")
+MAKE_PREFIX = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "make-prefix.sh")
 
 # The paths as the installer builds them: folder value, then the suffix.
 PROGRAMS_TEXT = "C:\\users\\root\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\"
