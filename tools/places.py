@@ -14,6 +14,7 @@ import subprocess
 import tempfile
 
 from tools.harness import Session, SessionTestCase, compare_to_bmp, control_id, poll
+from tools.prefixes import copy, unprivileged, unprivileged_user
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
@@ -29,8 +30,6 @@ BOX_TITLE = "安装未完成"
 ADMIN_LINE = "请右键单击安装程序，选择“以管理员身份运行”后重试。"
 ACCESS_DENIED, PATH_NOT_FOUND, SHARING_VIOLATION = 5, 3, 32
 OLD_BYTES = b"an earlier build of the application\n" * 64
-UNPRIVILEGED_USER = "velkorin-e2e"
-MAKE_PREFIX = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "make-prefix.sh")
 
 # The paths as the installer builds them: folder value, then the suffix.
 PROGRAMS_TEXT = "C:\\users\\root\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\"
@@ -69,23 +68,9 @@ def link_fields(path):
 
 
 def unprivileged_session():
-    """A session as the unprivileged user velkorin-e2e, in a prefix of its own beside the run's: root ignores
-    file permissions, so only such a user meets a read-only file as a user does. The user is made when
-    missing, a system user without home or shell; the prefix's parent is the user's, since Wine takes a
-    prefix only from its owner and make-prefix.sh removes and remakes it."""
-    try:
-        entry = pwd.getpwnam(UNPRIVILEGED_USER)
-    except KeyError:
-        subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
-                        "/usr/sbin/nologin", UNPRIVILEGED_USER], check=True)
-        entry = pwd.getpwnam(UNPRIVILEGED_USER)
-    parent = os.environ["E2E_PREFIX"] + "-unprivileged"
-    shutil.rmtree(parent, ignore_errors=True)
-    os.mkdir(parent)
-    os.chown(parent, entry.pw_uid, entry.pw_gid)
-    session = Session(prefix=os.path.join(parent, "prefix"), user=(entry.pw_uid, entry.pw_gid))
-    subprocess.run(session.command("sh", MAKE_PREFIX, session.prefix), check=True)
-    return session
+    """A session as the unprivileged user velkorin-e2e, in a copy of the prefix made for that user beside the
+    run's: root ignores file permissions, so only such a user meets a read-only file as a user does."""
+    return Session(prefix=copy(unprivileged(os.environ["E2E_MADE_PREFIX"])), user=unprivileged_user())
 
 
 class InstallTestCase(SessionTestCase):
