@@ -259,7 +259,14 @@ class Session:
     def move_to(self, window, x, y):
         """Moves the pointer to client point (x, y) of a window as the probe dumped it."""
         left, top = window["client"][:2]
-        self.xdotool("mousemove", "--sync", left + x, top + y)
+        # --sync waits for the pointer to arrive, and when it is there already, in vain for 15 s.
+        if self.pointer() != (left + x, top + y):
+            self.xdotool("mousemove", "--sync", left + x, top + y)
+
+    def pointer(self):
+        """Where the pointer is on the screen."""
+        where = dict(line.split("=") for line in self.xdotool("getmouselocation", "--shell").split())
+        return int(where["X"]), int(where["Y"])
 
     def press(self, button=1):
         self.xdotool("mousedown", button)
