@@ -28,10 +28,13 @@ UNPRIVILEGED_USER = "velkorin-e2e"
 
 def wine_env(prefix, **variables):
     """The Unix environment of a Wine process in prefix: HOME inside it, nothing of the machine's Wine setup
-    (no Mono or Gecko, no menu entries), code page 936; variables added or changed."""
-    return dict(os.environ, WINEPREFIX=prefix, HOME=os.path.join(prefix, "home"), WINEDEBUG="-all",
-                WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=", LANG="zh_CN.UTF-8", LC_ALL="zh_CN.UTF-8",
-                **variables)
+    (no Mono or Gecko, no menu entries), no debugger, code page 936; variables added or changed.
+
+    Wine starts winedbg for a crashed program, which races the program's own end with its exception code
+    and, when it wins, ends it with exit code 0: a crash must never pass for a clean exit."""
+    return {**os.environ, "WINEPREFIX": prefix, "HOME": os.path.join(prefix, "home"), "WINEDEBUG": "-all",
+            "WINEDLLOVERRIDES": "mscoree,mshtml,winemenubuilder.exe,winedbg.exe=", "LANG": "zh_CN.UTF-8",
+            "LC_ALL": "zh_CN.UTF-8", **variables}
 
 
 def unprivileged(prefix):
