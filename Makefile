@@ -1,10 +1,11 @@
 # The two commands for a new machine: `make run` and `make test`.
 BUILD := build
 MAKEFLAGS += --no-print-directory
-# The native builds: sanitized unit tests (gcc) and the fuzzers (clang).
-HOST_BUILD := build-host
+# The fuzzers' build (clang), which make test also runs for a short while.
 FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS := 600
+# Debian's Python, which has the packages, importing the project's own (tools/).
+PYTHON := PYTHONPATH=$(CURDIR) /usr/bin/python3
 
 .PHONY: run test build deps
 
@@ -15,19 +16,15 @@ build: deps
 	@cmake --preset windows >/dev/null
 	@cmake --build $(BUILD) -j$$(nproc)
 
+# The native builds, with sanitizers (gcc) and the fuzzers (clang), are tests
+# of the Windows build's ctest, which runs them beside the Wine tests.
 test: build
 	@cmake --build $(BUILD) -j$$(nproc) --target all_tests
 	@cd $(BUILD) && ctest --output-on-failure -j$$(nproc)
-	@cmake --preset host >/dev/null
-	@cmake --build $(HOST_BUILD) -j$$(nproc) --target pure_tests
-	@cd $(HOST_BUILD) && ctest --output-on-failure
-	@cmake --preset fuzz >/dev/null
-	@cmake --build $(FUZZ_BUILD) -j$$(nproc)
-	@cd $(FUZZ_BUILD) && ctest --output-on-failure -j2
 
 run: build
 	@cmake --build $(BUILD) --target probe >/dev/null
-	@/usr/bin/python3 tools/run.py $(BUILD)
+	@$(PYTHON) tools/run.py $(BUILD)
 
 # A longer fuzz run than make test's, FUZZ_SECONDS for each fuzzer.
 .PHONY: fuzz
@@ -42,4 +39,4 @@ bench: deps
 	@sh tools/install-deps.sh bench
 	@cmake --preset windows -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j$$(nproc) --target bench_programs
-	@/usr/bin/python3 bench/run.py $(BUILD)
+	@$(PYTHON) bench/run.py $(BUILD)

@@ -15,7 +15,7 @@ target_compile_definitions(floor_install PRIVATE TIMING_STAMPS)
 set(FLOOR_FRAME ${GENERATED}/floor_frame.h ${GENERATED}/floor_frame.rc)
 add_custom_command(OUTPUT ${FLOOR_FRAME}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${GENERATED}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/bench/floor_frame.py ${ASSETS}/layout.txt
+    COMMAND ${TEST_PYTHON} ${CMAKE_SOURCE_DIR}/bench/floor_frame.py ${ASSETS}/layout.txt
         ${CMAKE_SOURCE_DIR}/shell/layout.cpp ${FLOOR_FRAME} ${GENERATED}/floor_frame.d
     DEPENDS ${CMAKE_SOURCE_DIR}/bench/floor_frame.py ${CMAKE_SOURCE_DIR}/tools/pack_layout.py ${ASSETS}/layout.txt
         ${CMAKE_SOURCE_DIR}/shell/layout.cpp

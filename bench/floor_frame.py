@@ -22,9 +22,9 @@ import re
 import struct
 import sys
 
+from tools import pack_layout
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tools"))
-import pack_layout  # noqa: E402
 
 # The settings that the floor draws as the installer does only at these values
 # (or when the layout leaves them out, at their defaults, which are these).

@@ -24,9 +24,9 @@ import time
 import pefile
 from PIL import Image, ImageDraw, ImageFont
 
+from tools import harness
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import harness  # noqa: E402
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 WORK = os.path.join(BUILD, "bench")
 PREFIX = os.path.join(WORK, "prefix")

@@ -12,19 +12,18 @@ import subprocess
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 # The e2e tests' names of the controls, as the build packed them, and their reader of links, lnkinfo.
 os.environ["E2E_LAYOUT_IDS"] = os.path.join(BUILD, "layout_ids.json")
-from places import BANNER_ID, FINISH_ID, INSTALL_CENTRE, link_fields
+from tools import harness, prefixes
+from tools.places import BANNER_ID, FINISH_ID, INSTALL_CENTRE, link_fields
 
 
 def sandbox(build):
     prefix = os.path.join(build, "run-prefix")
     if not os.path.isdir(os.path.join(prefix, "drive_c")):
         print(f"Making the sandbox Wine prefix {prefix} (once, about 15 s)")
-        subprocess.run([os.path.join(HERE, "..", "tests", "make-prefix.sh"), prefix], check=True)
+        prefixes.make(prefix)
     return prefix
 
 
@@ -52,8 +51,7 @@ def installed(prefix):
 
 
 def run_on_display(build, prefix):
-    env = dict(os.environ, WINEPREFIX=prefix, HOME=os.path.join(prefix, "home"), WINEDEBUG="-all",
-               WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=", LANG="zh_CN.UTF-8", LC_ALL="zh_CN.UTF-8")
+    env = prefixes.wine_env(prefix)
     print(f"Starting the installer on {os.environ['DISPLAY']}; it installs into {prefix}")
     code = subprocess.run(["wine", os.path.join(build, "VelkorinSetup.exe")], env=env).returncode
     print(f"The installer ended with exit code {code}.")
@@ -62,11 +60,9 @@ def run_on_display(build, prefix):
 
 
 def walk_through(build, prefix):
-    os.environ.update(E2E_PREFIX=prefix, E2E_PROBE=os.path.join(build, "probe.exe"))
-    import harness
-
+    os.environ["E2E_PROBE"] = os.path.join(build, "probe.exe")
     shots = [os.path.join(build, "run-window.png"), os.path.join(build, "run-installed.png")]
-    with harness.Session(1024, 768) as session:
+    with harness.Session(1024, 768, prefix=prefix) as session:
         program = session.start_program(os.path.join(build, "VelkorinSetup.exe"))
         window = session.wait_window(program)
         left, top = window["client"][:2]

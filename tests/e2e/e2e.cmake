@@ -1,10 +1,7 @@
 # End-to-end tests: Windows programs driven under Wine on a virtual display
-# (tests/e2e/harness.py), in a prefix of their own, since a test kills every
-# Wine process of its prefix between displays.
-set(E2E_PREFIX ${CMAKE_BINARY_DIR}/e2e-prefix)
-add_test(NAME e2e_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/make-prefix.sh ${E2E_PREFIX})
-set_tests_properties(e2e_prefix PROPERTIES FIXTURES_SETUP e2e)
-
+# (tools/harness.py). ctest runs each test of a suite by itself, side by side
+# with the others, on a display of its own and in a copy of the run's prefix
+# of its own, since a test kills every Wine process of its prefix.
 add_executable(probe EXCLUDE_FROM_ALL tests/probe/probe.c)
 target_link_libraries(probe PRIVATE project_flags shell32)
 add_dependencies(all_tests probe)
@@ -14,13 +11,41 @@ add_executable(plain_window WIN32 EXCLUDE_FROM_ALL tests/e2e/fixtures/plain_wind
 target_link_libraries(plain_window PRIVATE project_flags)
 add_dependencies(all_tests plain_window)
 
-# add_e2e_test(NAME SCRIPT [VAR=VALUE...]): runs tests/e2e/SCRIPT, one such
-# test at a time, with the paths the harness reads and any extra variables.
+# add_e2e_test(NAME SCRIPT [VAR=VALUE...] [FIXTURES FIXTURE...]): the tests
+# of tests/e2e/SCRIPT, each the ctest test NAME.Class.test, with the paths the
+# harness reads and the extra variables, which may replace those paths. ctest
+# lists the tests as it starts (tests/e2e/cases.cmake), so a new test, or a
+# new row of a table of tests, needs nothing but itself.
+set(E2E_ENVIRONMENT E2E_MADE_PREFIX=${WINE_PREFIX} E2E_PROBE=$<TARGET_FILE:probe>
+    E2E_INSTALLER=$<TARGET_FILE:VelkorinSetup> E2E_LAYOUT_IDS=${LAYOUT_IDS})
 function(add_e2e_test name script)
-    add_test(NAME ${name} COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/e2e/${script})
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "wine;e2e" RESOURCE_LOCK display
-        ENVIRONMENT "E2E_PREFIX=${E2E_PREFIX};E2E_PROBE=$<TARGET_FILE:probe>;E2E_INSTALLER=$<TARGET_FILE:VelkorinSetup>;E2E_LAYOUT_IDS=${LAYOUT_IDS};${ARGN}")
+    cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" FIXTURES)
+    set(fixtures wine ${ARG_FIXTURES})
+    set(environment ${E2E_ENVIRONMENT})
+    foreach(variable IN LISTS ARG_UNPARSED_ARGUMENTS)
+        string(REGEX REPLACE "=.*" "" replaced "${variable}")
+        list(FILTER environment EXCLUDE REGEX "^${replaced}=")
+        list(APPEND environment ${variable})
+    endforeach()
+    set_property(GLOBAL APPEND_STRING PROPERTY E2E_SUITES "list(APPEND E2E_SUITES ${name})
+set(E2E_${name}_SCRIPT ${script})
+set(E2E_${name}_FIXTURES [==[${fixtures}]==])
+set(E2E_${name}_ENVIRONMENT [==[${environment}]==])
+")
 endfunction()
+
+# Once every suite is known, what ctest needs to list their tests.
+function(write_e2e_suites)
+    set(suites ${CMAKE_BINARY_DIR}/e2e-suites.cmake)
+    get_property(each GLOBAL PROPERTY E2E_SUITES)
+    file(GENERATE OUTPUT ${suites} CONTENT "set(E2E_PYTHON [==[${TEST_PYTHON}]==])
+set(E2E_LIST [==[${CMAKE_COMMAND};-E;env;${E2E_ENVIRONMENT};${TEST_PYTHON};-m;tools.cases]==])
+set(E2E_SCRIPTS [==[${CMAKE_SOURCE_DIR}/tests/e2e]==])
+${each}include([==[${CMAKE_SOURCE_DIR}/tests/e2e/cases.cmake]==])
+")
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${suites})
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL write_e2e_suites)
 
 add_e2e_test(harness test_harness.py E2E_FIXTURE=$<TARGET_FILE:plain_window>)
 include(tests/e2e/controls.cmake)

@@ -13,10 +13,10 @@ title in UTF-16), the links with lnkinfo.
 import os
 import unittest
 
-import carried
-from harness import Session
-from places import (ACCESS_DENIED, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, PATH_NOT_FOUND, InstallTestCase, read_bytes,
-                    write_bytes)
+from tools import carried
+from tools.harness import Session
+from tools.places import (ACCESS_DENIED, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, PATH_NOT_FOUND, InstallTestCase,
+                          read_bytes, write_bytes)
 
 DAMAGED_TEXT = "运行时出错!\r\n\r\n错误信息：安装程序已损坏，请重新下载。\r\n"
 

@@ -16,8 +16,8 @@ import re
 import shutil
 import unittest
 
-from harness import poll
-from places import INSTALL_CENTRE, InstallTestCase
+from tools.harness import poll
+from tools.places import INSTALL_CENTRE, InstallTestCase
 
 # Loaded before the installer's entry point, so nothing the installer does can
 # change where they come from; planted, they stop its start whatever it does.

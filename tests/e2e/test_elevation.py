@@ -13,9 +13,9 @@ folder that refuses the user refuses it too.
 import os
 import unittest
 
-from harness import installer
-from places import (ACCESS_DENIED, CANCELLED, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, InstallTestCase,
-                    read_bytes, unprivileged_session)
+from tools.harness import installer
+from tools.places import (ACCESS_DENIED, CANCELLED, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, InstallTestCase,
+                          read_bytes, unprivileged_session)
 
 ELEVATED = "/elevated"
 

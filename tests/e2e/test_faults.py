@@ -17,11 +17,11 @@ import tempfile
 import unittest
 from collections import namedtuple
 
-import carried
-from harness import poll
-from places import (ACCESS_DENIED, AWAY, BANNER_LEFT, DESKTOP_LINK_TEXT, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE,
-                    INSTALL_RECT, MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND, PAYLOAD, SHARING_VIOLATION, TARGET,
-                    InstallTestCase, link_fields, picture, read_bytes, unprivileged_session, write_bytes)
+from tools import carried
+from tools.harness import poll, test_per_row
+from tools.places import (ACCESS_DENIED, AWAY, BANNER_LEFT, DESKTOP_LINK_TEXT, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE,
+                          INSTALL_RECT, MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND, PAYLOAD, SHARING_VIOLATION, TARGET,
+                          InstallTestCase, link_fields, picture, read_bytes, unprivileged_session, write_bytes)
 
 DISK_FULL = 112
 FILENAME_TOO_LONG = 206
@@ -172,10 +172,11 @@ DAMAGED_COPIES = [
 ]
 
 
-class FaultTest(InstallTestCase):
+class FaultCase(InstallTestCase):
+    """A row's test: the machine arranged, the installer run, what it shows and leaves checked."""
+
     def arrange_places(self):
-        """Starts a row from a machine without an installation; its drives join the places it watches."""
-        self.setUp()
+        """The places a row watches, on a machine without an installation; its drives join them."""
         # The places the installer writes to, by their Windows names.
         self.profile = "C:\\users\\" + self.wine_user
         self.roots = {"C:\\Program Files": self.program_files,
@@ -415,53 +416,42 @@ class FaultTest(InstallTestCase):
             lines += [f"  unexpected {p}: {w}" for p, w in sorted(extra.items())]
             self.fail("expected the files afterwards to match:\n" + "\n".join(lines))
 
-    rows = ROWS
-
-    def test_rows(self):
-        for row in self.rows:
-            with self.subTest(row.situation):
-                try:
-                    self.run_row(row)
-                finally:
-                    self.doCleanups()
-
-    def test_damaged_copies(self):
-        """Each damaged copy shows the runtime's box before any window, ends with -1 and writes nothing."""
+    def run_damaged(self, damaged):
+        """A damaged copy shows the runtime's box before any window, ends with -1 and writes nothing."""
+        _, which, change = damaged
+        self.arrange_places()
         image = read_bytes(self.installer)
         blocks = {LAYOUT: carried.find(image, carried.layout_blob(self.installer)),
                   PAYLOAD_RECORD: carried.find(image, carried.payload_record(read_bytes(PAYLOAD)))}
-        for situation, which, change in DAMAGED_COPIES:
-            with self.subTest(situation):
-                try:
-                    self.arrange_places()
-                    at, length = blocks[which]
-                    data = bytearray(image)
-                    block = data[at - carried.SIZE.size:at + length]
-                    change(block)
-                    data[at - carried.SIZE.size:at + length] = block
-                    exe = os.path.join(self.session.files.name, "damaged", os.path.basename(self.installer))
-                    write_bytes(exe, data)
-                    before = self.snapshot()
-                    program = self.session.start_program(exe)
-                    self.addCleanup(program.kill)
-                    self.assertEndsByRuntimeError(self.session, program, DAMAGED_TEXT)
-                    self.assertFilesEqual(before, self.snapshot())
-                finally:
-                    self.doCleanups()
+        at, length = blocks[which]
+        data = bytearray(image)
+        block = data[at - carried.SIZE.size:at + length]
+        change(block)
+        data[at - carried.SIZE.size:at + length] = block
+        exe = os.path.join(self.session.files.name, "damaged", os.path.basename(self.installer))
+        write_bytes(exe, data)
+        before = self.snapshot()
+        program = self.session.start_program(exe)
+        self.addCleanup(program.kill)
+        self.assertEndsByRuntimeError(self.session, program, DAMAGED_TEXT)
+        self.assertFilesEqual(before, self.snapshot())
 
 
-class UnprivilegedFaultTest(FaultTest):
+@test_per_row(ROWS, "run_row")
+@test_per_row(DAMAGED_COPIES, "run_damaged")
+class FaultTest(FaultCase):
+    pass
+
+
+# A damaged copy never reaches the places, for any user: FaultTest runs them.
+@test_per_row([row for row in ROWS if "read-only" in row.situation], "run_row")
+class UnprivilegedFaultTest(FaultCase):
     """The rows of read-only places as an unprivileged user, whom Wine refuses what the files' rights refuse:
     root writes to a read-only file whatever its rights say."""
-    rows = [row for row in ROWS if "read-only" in row.situation]
 
     @classmethod
     def new_session(cls):
         return unprivileged_session()
-
-    @unittest.skip("a damaged copy never reaches the places, for any user; FaultTest runs them")
-    def test_damaged_copies(self):
-        pass
 
 
 if __name__ == "__main__":

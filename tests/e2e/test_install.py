@@ -14,10 +14,11 @@ import struct
 import time
 import unittest
 
-from harness import poll
-from places import (ACCESS_DENIED, AWAY, BANNER_ID, BANNER_LEFT, BOX_TITLE, DESKTOP_LINK_TEXT, EXE_TEXT, FINISH_ID,
-                    FOLDER_TEXT, INSTALL_CENTRE, INSTALL_RECT, MENU_FOLDER_TEXT, MENU_LINK_TEXT, OLD_BYTES,
-                    PATH_NOT_FOUND, SHARING_VIOLATION, TARGET, InstallTestCase, read_bytes, write_bytes)
+from tools.harness import poll
+from tools.places import (ACCESS_DENIED, AWAY, BANNER_ID, BANNER_LEFT, BOX_TITLE, DESKTOP_LINK_TEXT, EXE_TEXT,
+                          FINISH_ID, FOLDER_TEXT, INSTALL_CENTRE, INSTALL_RECT, MENU_FOLDER_TEXT, MENU_LINK_TEXT,
+                          OLD_BYTES, PATH_NOT_FOUND, SHARING_VIOLATION, TARGET, InstallTestCase, read_bytes,
+                          write_bytes)
 
 IN_MOVED_FROM, IN_MOVED_TO = 0x40, 0x80
 FAN_CLOEXEC, FAN_CLASS_CONTENT, FAN_MARK_ADD = 0x1, 0x4, 0x1

@@ -6,9 +6,9 @@ import struct
 import subprocess
 import unittest
 
-from carried import with_layout
-from harness import WINDOW_CLASS, E2ETestCase, Program, Session, installer, poll
-from places import picture, read_bytes
+from tools.carried import with_layout
+from tools.harness import WINDOW_CLASS, E2ETestCase, Program, Session, SessionTestCase, installer, poll, test_per_row
+from tools.places import picture, read_bytes
 
 LAYOUT_ERROR = "运行时出错!\r\n\r\n错误信息：载入窗口模板数据段出错!\r\n"
 START_WINDOW_ERROR = "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"
@@ -143,20 +143,22 @@ class StartupTest(E2ETestCase):
                 self.assertTrue(poll(lambda: self.session.window() is None, timeout=5),
                                 "expected the window gone once the installer was killed")
 
-    def test_a_broken_layout_shows_the_error_box_and_exits_with_minus_1(self):
+
+@test_per_row(CORRUPT_LAYOUTS, "check_broken_layout")
+class BrokenLayoutTest(SessionTestCase):
+    def check_broken_layout(self, broken):
+        """A broken layout shows the error box, and the process exits with -1 once it is answered."""
+        _, change, text = broken
         with open(self.installer, "rb") as f:
             original = f.read()
-        for name, change, text in CORRUPT_LAYOUTS:
-            with self.subTest(name):
-                data = with_layout(original, self.installer, change)
-                exe = os.path.join(self.folder("broken"), "VelkorinSetup.exe")
-                with open(exe, "wb") as f:
-                    f.write(data)
-                program = self.session.start_program(exe)
-                try:
-                    self.assertEndsByRuntimeError(self.session, program, text)
-                finally:
-                    program.kill()  # a row that fails leaves no box for the next one to find
+        data = with_layout(original, self.installer, change)
+        exe = os.path.join(self.session.files.name, "broken", "VelkorinSetup.exe")
+        os.makedirs(os.path.dirname(exe))
+        with open(exe, "wb") as f:
+            f.write(data)
+        program = self.session.start_program(exe)
+        self.addCleanup(program.kill)
+        self.assertEndsByRuntimeError(self.session, program, text)
 
 
 if __name__ == "__main__":

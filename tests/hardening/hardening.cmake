@@ -1,11 +1,11 @@
 # The shipped installer's protections, and the analysers over the project's own
 # code; all read this MinGW build's compile_commands.json or its installer.
-add_test(NAME hardening_pe_flags COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/hardening/test_pe_flags.py
+add_test(NAME hardening_pe_flags COMMAND ${TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/hardening/test_pe_flags.py
     $<TARGET_FILE:VelkorinSetup> $<TARGET_FILE:installer_limited>)
-add_test(NAME hardening_warnings COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/hardening/test_warnings.py
+add_test(NAME hardening_warnings COMMAND ${TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/hardening/test_warnings.py
     ${CMAKE_BINARY_DIR})
 foreach(tool clang-tidy cppcheck)
-    add_test(NAME ${tool} COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/hardening/analyse.py ${tool} ${CMAKE_BINARY_DIR})
+    add_test(NAME ${tool} COMMAND ${TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/hardening/analyse.py ${tool} ${CMAKE_BINARY_DIR})
 endforeach()
 
 # An overrun built as the installer's code is, run under Wine: the guard stops it.
@@ -14,9 +14,9 @@ target_link_libraries(stack_smash PRIVATE shell_pure)
 target_link_libraries(stack_smash PRIVATE project_flags)
 target_compile_options(stack_smash PRIVATE -fstack-protector-strong)
 add_dependencies(all_tests stack_smash)
-add_test(NAME hardening_stack_guard COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/hardening/test_stack_guard.py
+add_test(NAME hardening_stack_guard COMMAND ${TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/hardening/test_stack_guard.py
     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:stack_smash>)
 set_tests_properties(hardening_stack_guard PROPERTIES FIXTURES_REQUIRED wine)
 
 # One style for all of the project's C and C++, as .clang-format settles it.
-add_test(NAME format COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/hardening/check_format.py)
+add_test(NAME format COMMAND ${TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/hardening/check_format.py)

@@ -7,7 +7,6 @@ return normally; a long one must end in the guard's trap (an illegal
 instruction), not in a jump through the smashed return address (an access
 violation), which is what an unprotected build does.
 """
-import os
 import subprocess
 import sys
 
@@ -15,9 +14,7 @@ ILLEGAL_INSTRUCTION = 0xC000001D & 0xFF
 
 
 def run(command, argument):
-    # Without a display Wine's debugger reports the crash as text, never in a dialog.
-    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    done = subprocess.run(command + [argument], env=env, capture_output=True, timeout=120)
+    done = subprocess.run(command + [argument], capture_output=True, timeout=120)
     if done.returncode not in (0, ILLEGAL_INSTRUCTION):
         print(f"{argument[:8]}...: {done.stdout.decode(errors='replace')}{done.stderr.decode(errors='replace')}")
     return done.returncode

@@ -16,8 +16,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from places import link_fields
+from tools.harness import start_display
+from tools.places import link_fields
 
 # What each link in the links folder must hold, as lnkinfo reads it.
 DESCRIPTION = "实现计算机快速关机"
@@ -80,7 +80,7 @@ def check_symlinks(folder):
 def main():
     exe, emulator = sys.argv[1], sys.argv[2:]
     work = tempfile.mkdtemp(prefix="install-tests-", dir=os.path.dirname(os.path.abspath(exe)))
-    mounted = []
+    mounted, xvfb = [], None
     try:
         source, readonly, full, links, symlinks = (os.path.join(work, n) for n in
                                                    ("source", "readonly", "full", "links", "symlinks"))
@@ -101,12 +101,11 @@ def main():
                    INSTALL_TEST_ENV_GBK="D:\\誠", INSTALL_TEST_READONLY=windows_path(readonly),
                    INSTALL_TEST_FULL=windows_path(full), INSTALL_TEST_LINKS=windows_path(links),
                    INSTALL_TEST_SYMLINKS=windows_path(symlinks))
-        command = emulator + [exe]
         if not env.get("DISPLAY"):
             # The refused-heap test reads an error box, which needs a display.
-            command = ["xvfb-run", "-a"] + command
+            xvfb, env["DISPLAY"] = start_display(1024, 768)
         env.pop("INSTALL_TEST_ENV_UNSET", None)
-        result = subprocess.run(command, env=env).returncode
+        result = subprocess.run(emulator + [exe], env=env).returncode
 
         failures = check_links(links)
         for failure in failures:
@@ -121,6 +120,9 @@ def main():
         failures += replaced
         return result or (1 if failures else 0)
     finally:
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait(10)
         for point in reversed(mounted):
             subprocess.run(["umount", point])
         shutil.rmtree(work, ignore_errors=True)

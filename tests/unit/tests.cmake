@@ -36,17 +36,26 @@ add_dependencies(all_tests pure_tests)
 
 # The embedded assets held to what the window and the install need of them.
 foreach(check pictures icon payload)
-    add_test(NAME assets_${check} COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/assets/test_${check}.py)
+    add_test(NAME assets_${check} COMMAND ${TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/assets/test_${check}.py)
 endforeach()
 
 if(WIN32)
+    # One Wine prefix made per test run before the first Wine test, and one for
+    # the unprivileged user; every Wine test runs in a copy of its own, side by
+    # side with the others (tools/prefixes.py), the unit tests through the emulator.
     set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/wine-run.sh ${WINE_PREFIX})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${TEST_PYTHON} -m tools.prefixes run ${WINE_PREFIX})
     set_target_properties(pure_tests PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
-    # One throwaway prefix per test run, made before the first Wine test.
-    add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/make-prefix.sh ${WINE_PREFIX})
-    set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
+    add_test(NAME wine_prefix COMMAND ${TEST_PYTHON} -m tools.prefixes make ${WINE_PREFIX})
+    add_test(NAME wine_prefix_unprivileged
+        COMMAND ${TEST_PYTHON} -m tools.prefixes make ${WINE_PREFIX} --unprivileged)
+    set_tests_properties(wine_prefix wine_prefix_unprivileged PROPERTIES FIXTURES_SETUP wine)
     set_tests_properties(pure_tests PROPERTIES FIXTURES_REQUIRED wine)
+    # The native builds, each in a tree of its own, while the Wine tests run.
+    add_test(NAME host_tests COMMAND ${CMAKE_SOURCE_DIR}/tests/preset-tests.sh host pure_tests)
+    add_test(NAME fuzz_tests COMMAND ${CMAKE_SOURCE_DIR}/tests/preset-tests.sh fuzz all)
+    # The fuzzers run at once, each on a core of its own.
+    set_tests_properties(fuzz_tests PROPERTIES PROCESSORS 3)
     include(tests/limited/limited.cmake)
     include(tests/e2e/e2e.cmake)
     include(tests/unit/install_tests.cmake)

@@ -14,9 +14,10 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import IDOK, Session, SessionTestCase, compare_to_bmp, control_id, layout_entry, poll
+from tools.harness import IDOK, Session, SessionTestCase, compare_to_bmp, control_id, layout_entry, poll
+from tools.prefixes import copy, unprivileged, unprivileged_user
 
-ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
 DESCRIPTION = "实现计算机快速关机"
 FINISH_ID, BANNER_ID = control_id("FinishButton"), control_id("BannerBox")
@@ -36,8 +37,6 @@ PROMPT_LINE = "请重试，并在系统询问是否允许更改时选择“是�
 CANCELLED = 1223
 ACCESS_DENIED, PATH_NOT_FOUND, SHARING_VIOLATION = 5, 3, 32
 OLD_BYTES = b"an earlier build of the application\n" * 64
-UNPRIVILEGED_USER = "velkorin-e2e"
-MAKE_PREFIX = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "make-prefix.sh")
 
 # The paths as the installer builds them: folder value, then the suffix.
 PROGRAMS_TEXT = "C:\\users\\root\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\"
@@ -85,23 +84,9 @@ def link_fields(path):
 
 
 def unprivileged_session():
-    """A session as the unprivileged user velkorin-e2e, in a prefix of its own beside the run's: root ignores
-    file permissions, so only such a user meets a read-only file as a user does. The user is made when
-    missing, a system user without home or shell; the prefix's parent is the user's, since Wine takes a
-    prefix only from its owner and make-prefix.sh removes and remakes it."""
-    try:
-        entry = pwd.getpwnam(UNPRIVILEGED_USER)
-    except KeyError:
-        subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
-                        "/usr/sbin/nologin", UNPRIVILEGED_USER], check=True)
-        entry = pwd.getpwnam(UNPRIVILEGED_USER)
-    parent = os.environ["E2E_PREFIX"] + "-unprivileged"
-    shutil.rmtree(parent, ignore_errors=True)
-    os.mkdir(parent)
-    os.chown(parent, entry.pw_uid, entry.pw_gid)
-    session = Session(prefix=os.path.join(parent, "prefix"), user=(entry.pw_uid, entry.pw_gid))
-    subprocess.run(session.command("sh", MAKE_PREFIX, session.prefix), check=True)
-    return session
+    """A session as the unprivileged user velkorin-e2e, in a copy of the prefix made for that user beside the
+    run's: root ignores file permissions, so only such a user meets a read-only file as a user does."""
+    return Session(prefix=copy(unprivileged(os.environ["E2E_MADE_PREFIX"])), user=unprivileged_user())
 
 
 class InstallTestCase(SessionTestCase):

@@ -4,10 +4,8 @@ layout description and the payload record, found in the installer and put
 back changed. Each stored block follows its 32-bit size (shell/carried.S)."""
 import os
 import struct
-import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-from pack_block import HEADER, field_at, pack  # noqa: E402,F401
+from tools.pack_block import HEADER, field_at, pack  # noqa: F401
 
 SIZE = struct.Struct("<I")  # the block's size, before it
 

@@ -10,11 +10,14 @@ A session may run Wine as an unprivileged user in a prefix that user owns
 (setpriv), since root ignores file permissions; the display and the output
 files stay root's.
 
+ctest runs each test by itself, side by side with others: a test's sessions
+run in its own copy of the run's prefix (tools/prefixes.py), since a session
+kills every Wine process of its prefix, and each on a display of its own.
+
 CTest passes the paths in the environment:
-  E2E_PREFIX     the Wine prefix of the run, used only by end-to-end tests,
-                 since a session kills every Wine process in it
-  E2E_PROBE      probe.exe, which answers questions about windows through Win32
-  E2E_INSTALLER  the installer under test
+  E2E_MADE_PREFIX  the prefix made for the run, which each test copies
+  E2E_PROBE        probe.exe, which answers questions about windows through Win32
+  E2E_INSTALLER    the installer under test
 
 What Wine 8.0 does on Xvfb without a window manager (seen by hand):
 - The X input focus stays PointerRoot, so keys reach a Wine window only while
@@ -43,6 +46,8 @@ import time
 import unittest
 
 from PIL import Image
+
+from tools.prefixes import as_user, copy, wine_env
 
 WINDOW_CLASS = "Velkorin.Window"
 BROWSER_KEY = r"HKCU\Software\Wine\WineBrowser"
@@ -116,12 +121,12 @@ class Program:
 
 class Session:
     def __init__(self, width=1024, height=768, prefix=None, user=None, locale="zh_CN.UTF-8"):
-        """A session in the run's prefix, or in prefix as the Unix user (uid, gid) that owns it. Wine takes
-        the system's code page from the locale: 936 from zh_CN.UTF-8, 1252 from en_US.UTF-8, 932 from
-        ja_JP.UTF-8."""
+        """A session in the test's copy of the run's prefix, or in prefix as the Unix user (uid, gid) that
+        owns it. Wine takes the system's code page from the locale: 936 from zh_CN.UTF-8, 1252 from
+        en_US.UTF-8, 932 from ja_JP.UTF-8."""
         self.size = (width, height)
         self.locale = locale
-        self.prefix = prefix or _path("E2E_PREFIX")
+        self.prefix = prefix or copy(_path("E2E_MADE_PREFIX"))
         self.user = user
         self.probe_exe = _path("E2E_PROBE")
         self.display = None
@@ -168,16 +173,11 @@ class Session:
 
     def command(self, *command):
         """A Wine command line of this session: run as its user, if it has one."""
-        if not self.user:
-            return list(command)
-        uid, gid = self.user
-        return ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups", "--", *command]
+        return as_user(self.user, command)
 
     def env(self):
         """The Unix environment of a Wine process of this session."""
-        return dict(os.environ, WINEPREFIX=self.prefix, HOME=os.path.join(self.prefix, "home"), WINEDEBUG="-all",
-                    WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=", LANG=self.locale,
-                    LC_ALL=self.locale, DISPLAY=self.display or "")
+        return wine_env(self.prefix, DISPLAY=self.display or "", LANG=self.locale, LC_ALL=self.locale)
 
     def set_browser(self, command):
         """Makes Wine's browser launcher in the prefix run command, never a browser of the machine's,
@@ -269,7 +269,14 @@ class Session:
     def move_to(self, window, x, y):
         """Moves the pointer to client point (x, y) of a window as the probe dumped it."""
         left, top = window["client"][:2]
-        self.xdotool("mousemove", "--sync", left + x, top + y)
+        # --sync waits for the pointer to arrive, and when it is there already, in vain for 15 s.
+        if self.pointer() != (left + x, top + y):
+            self.xdotool("mousemove", "--sync", left + x, top + y)
+
+    def pointer(self):
+        """Where the pointer is on the screen."""
+        where = dict(line.split("=") for line in self.xdotool("getmouselocation", "--shell").split())
+        return int(where["X"]), int(where["Y"])
 
     def press(self, button=1):
         self.xdotool("mousedown", button)
@@ -396,3 +403,21 @@ class SessionTestCase(E2ETestCase):
     @classmethod
     def new_session(cls):
         return Session()
+
+
+def test_per_row(rows, check):
+    """A class decorator: a test of its own for each row of a table, named after the row's first field, its
+    situation, which runs the method named check with the row. ctest runs each test by itself, so the rows
+    run side by side."""
+    def decorate(cls):
+        for row in rows:
+            name = "test_" + re.sub(r"\W+", "_", row[0].lower()).strip("_")
+            if hasattr(cls, name):
+                raise ValueError(f"two rows of {cls.__name__} are named {name}: {row[0]!r}")
+
+            def test(self, row=row):
+                getattr(self, check)(row)
+            test.__name__, test.__doc__ = name, row[0]
+            setattr(cls, name, test)
+        return cls
+    return decorate

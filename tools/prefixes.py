@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+"""Wine prefixes: one made for a test run, and a copy of it for each test.
+
+    python3 -m tools.prefixes make PREFIX [--unprivileged]
+    python3 -m tools.prefixes run PREFIX PROGRAM [ARGS...]
+
+make makes a fresh prefix with wineboot, as root or, with --unprivileged, as
+the user velkorin-e2e at PREFIX-unprivileged. run runs a Windows program in a
+copy of PREFIX and ends every Wine process of the copy after it: the emulator
+that ctest runs the unit tests with.
+
+Tests run side by side, and a test kills every Wine process of its prefix, so
+each test has a prefix of its own. wineboot takes seconds; a copy is an
+overlay mount over the made prefix, which costs nothing, keeps the test's
+writes to itself and goes when its process ends. The made prefix is never run
+in, so every copy starts from the same one.
+"""
+import atexit
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+
+UNPRIVILEGED_USER = "velkorin-e2e"
+
+
+def wine_env(prefix, **variables):
+    """The Unix environment of a Wine process in prefix: HOME inside it, nothing of the machine's Wine setup
+    (no Mono or Gecko, no menu entries), no debugger, code page 936; variables added or changed.
+
+    Wine starts winedbg for a crashed program, which races the program's own end with its exception code
+    and, when it wins, ends it with exit code 0: a crash must never pass for a clean exit."""
+    return {**os.environ, "WINEPREFIX": prefix, "HOME": os.path.join(prefix, "home"), "WINEDEBUG": "-all",
+            "WINEDLLOVERRIDES": "mscoree,mshtml,winemenubuilder.exe,winedbg.exe=", "LANG": "zh_CN.UTF-8",
+            "LC_ALL": "zh_CN.UTF-8", **variables}
+
+
+def unprivileged(prefix):
+    """The unprivileged user's prefix made beside prefix."""
+    return prefix + "-unprivileged"
+
+
+def as_user(user, command):
+    """command run as the Unix user (uid, gid), or as it is without one."""
+    if not user:
+        return list(command)
+    uid, gid = user
+    return ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups", "--", *command]
+
+
+def unprivileged_user():
+    """(uid, gid) of velkorin-e2e, made when missing: a system user without home or shell."""
+    try:
+        entry = pwd.getpwnam(UNPRIVILEGED_USER)
+    except KeyError:
+        subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
+                        "/usr/sbin/nologin", UNPRIVILEGED_USER], check=True)
+        entry = pwd.getpwnam(UNPRIVILEGED_USER)
+    return entry.pw_uid, entry.pw_gid
+
+
+def make(prefix, user=None):
+    """A fresh prefix, owned by the user (uid, gid) who boots it, or by root; copies of an earlier one that a
+    killed test left are unmounted and removed first."""
+    remove_copies(prefix)
+    env = wine_env(prefix)
+    subprocess.run(as_user(user, ["wineserver", "-k"]), env=env, stderr=subprocess.DEVNULL)
+    shutil.rmtree(prefix, ignore_errors=True)
+    os.makedirs(os.path.join(prefix, "home"))
+    if user:
+        for folder in (prefix, os.path.join(prefix, "home")):
+            os.chown(folder, *user)
+    subprocess.run(as_user(user, ["wineboot", "-i"]), env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+    subprocess.run(as_user(user, ["wineserver", "-w"]), env=env, check=True)
+
+
+def copies(prefix):
+    """The folder of the copies of a made prefix."""
+    return prefix + "-copies"
+
+
+_copies = {}
+
+
+def copy(prefix):
+    """This process's copy of the made prefix, made at the first call; it is unmounted and removed when the
+    process ends. Its parent folder is the test's own, for anything else it needs beside the prefix."""
+    if prefix in _copies:
+        return _copies[prefix]
+    os.makedirs(copies(prefix), exist_ok=True)
+    folder = tempfile.mkdtemp(dir=copies(prefix))
+    # The made prefix's owner passes through to the copy, which is owned as its upper layer is: Wine takes
+    # a prefix only from its owner.
+    os.chmod(folder, 0o755)
+    upper, work, merged = (os.path.join(folder, name) for name in ("upper", "work", "prefix"))
+    for path in (upper, work, merged):
+        os.mkdir(path)
+    owner = os.stat(prefix)
+    os.chown(upper, owner.st_uid, owner.st_gid)
+    # Folders of the made prefix may be renamed in the copy too.
+    subprocess.run(["mount", "-t", "overlay", "overlay", "-o",
+                    f"redirect_dir=on,lowerdir={prefix},upperdir={upper},workdir={work}", merged], check=True)
+    atexit.register(_remove, folder, merged)
+    # wineboot linked the profile's folders to the made prefix's home by its full path.
+    for parent, folders, names in os.walk(os.path.join(merged, "drive_c", "users")):
+        for name in folders + names:
+            path = os.path.join(parent, name)
+            target = os.readlink(path) if os.path.islink(path) else ""
+            if target == prefix or target.startswith(prefix + os.sep):
+                os.remove(path)
+                os.symlink(merged + target[len(prefix):], path)
+    _copies[prefix] = merged
+    return merged
+
+
+def _remove(folder, merged):
+    # Detached, with whatever a failed test left mounted inside it.
+    subprocess.run(["umount", "--lazy", merged], check=True)
+    shutil.rmtree(folder)
+
+
+def remove_copies(prefix):
+    folder = copies(prefix)
+    if not os.path.isdir(folder):
+        return
+    with open("/proc/self/mountinfo") as mounts:
+        points = [line.split()[4] for line in mounts]
+    for point in points:
+        if point.startswith(folder + os.sep) and os.path.ismount(point):
+            subprocess.run(["umount", "--lazy", point], check=True)
+    shutil.rmtree(folder)
+
+
+def run(prefix, command):
+    """The exit code of the Windows command run in a copy of the made prefix; no Wine process of it stays."""
+    env = wine_env(copy(prefix))
+    code = subprocess.run(["wine", *command], env=env).returncode
+    subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env, check=True)
+    return code
+
+
+def main():
+    args = sys.argv[1:]
+    if len(args) in (2, 3) and args[0] == "make" and args[2:] in ([], ["--unprivileged"]):
+        if args[2:]:
+            make(unprivileged(args[1]), unprivileged_user())
+        else:
+            make(args[1])
+    elif len(args) >= 3 and args[0] == "run":
+        sys.exit(run(args[1], args[2:]))
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()
