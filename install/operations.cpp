@@ -214,15 +214,11 @@ bool FolderPresent(const char* path) {
 bool FileHolds(const char* path, const ByteBlock& block) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size;
-    bool same = GetFileSizeEx(file, &size) && size.QuadPart == block.count;
-    uint8_t chunk[16384];
-    for (uint32_t at = 0; same && at < block.count;) {
-        DWORD want = block.count - at < sizeof chunk ? block.count - at : sizeof chunk, got = 0;
-        same = ReadFile(file, chunk, want, &got, nullptr) && got == want &&
-               memcmp(chunk, block.bytes() + at, got) == 0;
-        at += got;
-    }
+    // A byte more than the block, so a longer file shows; a disk file gives all it has.
+    HeapBlock bytes((uint8_t*)AllocateText(block.count + 1));
+    DWORD got = 0;
+    bool same = ReadFile(file, bytes, block.count + 1, &got, nullptr) && got == block.count &&
+                memcmp(bytes, block.bytes(), got) == 0;
     CloseHandle(file);
     return same;
 }
