@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "shell/own_file.h"
 #include "shell/packed.h"
 #include "shell/runtime.h"
 
@@ -39,6 +40,7 @@ bool Expand(const StoredBlock* stored, ExpandedBlock* out) {
 // window 15 ms sooner but cost 1.3 MB of peak memory, which Wine takes for
 // any thread, even one that does nothing.
 void ExpandCarried() {
+    if (!OwnFileIntact()) ReportRuntimeError(DamagedInstaller, 0);
     for (uint32_t i = 0; i < CarriedBlockCount; i++)
         if (!Expand(StoredBlocks[i], &expanded[i])) ReportRuntimeError(DamagedInstaller, 0);
 }

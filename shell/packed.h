@@ -26,4 +26,5 @@ bool ReadPackedBlock(const uint8_t* stored, size_t size, PackedBlock* block);
 // read, and the bytes have the recorded CRC.
 bool ExpandPackedBlock(const PackedBlock& block, uint8_t* out);
 
-uint32_t Crc32(const uint8_t* data, size_t size);
+// The CRC-32 of data, or of earlier bytes whose CRC-32 was crc followed by data.
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0);

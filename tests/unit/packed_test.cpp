@@ -113,8 +113,15 @@ TEST(Crc32, KnownValues) {
         {"abcdefg", 0x312A6AA6u},   {"abcdefgh", 0xAEEF2A50u},
         {"123456789", 0xCBF43926u}, {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Crc32((const uint8_t*)c.text, strlen(c.text)), c.crc) << "\"" << c.text << "\"";
+    for (const auto& c : cases) {
+        const auto* bytes = (const uint8_t*)c.text;
+        size_t size = strlen(c.text);
+        EXPECT_EQ(Crc32(bytes, size), c.crc) << "\"" << c.text << "\"";
+        // Continued from the CRC of the bytes before a split, at every split.
+        for (size_t split = 0; split <= size; split++)
+            EXPECT_EQ(Crc32(bytes + split, size - split, Crc32(bytes, split)), c.crc)
+                << "\"" << c.text << "\" continued after " << split << " bytes";
+    }
     EXPECT_EQ(Crc32(nullptr, 0), 0u);
 }
 
