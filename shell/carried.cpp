@@ -1,7 +1,5 @@
 #include "shell/carried.h"
 
-#include <windows.h>
-
 #include "shell/own_file.h"
 #include "shell/packed.h"
 #include "shell/runtime.h"
@@ -28,8 +26,8 @@ bool Expand(const StoredBlock* stored, ExpandedBlock* out) {
     PackedBlock block;
     if (!ReadPackedBlock(stored->bytes(), stored->size, &block)) return false;
     // Exactly the recorded size: the decoder fails rather than write past it.
-    auto* bytes = (uint8_t*)HeapAlloc(GetProcessHeap(), 0, block.expandedSize ? block.expandedSize : 1);
-    if (!bytes || !ExpandPackedBlock(block, bytes)) return false;
+    auto* bytes = (uint8_t*)AllocateText(block.expandedSize ? block.expandedSize : 1);
+    if (!ExpandPackedBlock(block, bytes)) return false;
     *out = {bytes, block.expandedSize};
     return true;
 }

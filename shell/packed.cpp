@@ -54,7 +54,7 @@ bool ReadPackedBlock(const uint8_t* stored, size_t size, PackedBlock* block) {
     block->streamSize = LoadU32(stored + 8);
     block->properties = stored + 12;
     block->stream = stored + PackedHeaderSize;
-    return block->streamSize == size - PackedHeaderSize && block->expandedSize <= MaxExpandedSize;
+    return block->streamSize == size - PackedHeaderSize;
 }
 
 bool ExpandPackedBlock(const PackedBlock& block, uint8_t* out) {

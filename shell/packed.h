@@ -6,8 +6,6 @@
 #include <stdint.h>
 
 constexpr uint32_t PackedHeaderSize = 17, PackedPropertiesSize = 5;
-// No block the installer carries comes near; a larger size is damage.
-constexpr uint32_t MaxExpandedSize = 256u << 20;
 
 struct PackedBlock {
     uint32_t expandedSize;
@@ -17,8 +15,9 @@ struct PackedBlock {
     uint32_t streamSize;
 };
 
-// Reads the header of a whole stored block; false if it is cut, has bytes
-// left over or claims more than MaxExpandedSize.
+// Reads the header of a whole stored block; false if it is cut or has bytes
+// left over. The expanded size is the build's: the whole file is checked
+// before any block is read, so a size the heap refuses is a refusal, not damage.
 bool ReadPackedBlock(const uint8_t* stored, size_t size, PackedBlock* block);
 
 // Expands into out, which holds exactly block.expandedSize bytes; true only

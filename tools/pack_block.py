@@ -16,8 +16,8 @@ import struct
 import sys
 import zlib
 
-# Raised with shell/packed.h's MaxExpandedSize.
-MAX_EXPANDED = 256 << 20
+# The header's sizes are 32-bit.
+MAX_EXPANDED = 0xFFFFFFFF
 # Literal context of three bytes, no position bits: the pictures are 24-bit
 # rows, whose bytes repeat at no power-of-two stride.
 LC, LP, PB = 3, 0, 0

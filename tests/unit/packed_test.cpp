@@ -81,8 +81,6 @@ TEST_F(PackedLayout, EveryDamageIsRefused) {
          [](std::vector<uint8_t>& s, size_t, size_t) { PutU32(s, 0, GetU32(s, 0) + 1); }},
         {"the expanded size one too small",
          [](std::vector<uint8_t>& s, size_t, size_t) { PutU32(s, 0, GetU32(s, 0) - 1); }},
-        {"the expanded size past the most a block may have",
-         [](std::vector<uint8_t>& s, size_t, size_t) { PutU32(s, 0, MaxExpandedSize + 1); }},
         {"the stream size one too small",
          [](std::vector<uint8_t>& s, size_t, size_t) { PutU32(s, 8, GetU32(s, 8) - 1); }},
         {"cut by a byte", [](std::vector<uint8_t>& s, size_t, size_t) { s.pop_back(); }},
