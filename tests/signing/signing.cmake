@@ -8,3 +8,6 @@ set_tests_properties(signing PROPERTIES FIXTURES_SETUP signed)
 add_e2e_test(signed_install test_signed_install.py)
 set_property(TEST signed_install APPEND PROPERTY FIXTURES_REQUIRED signed)
 set_property(TEST signed_install PROPERTY ENVIRONMENT_MODIFICATION E2E_INSTALLER=set:${SIGNING_WORK}/VelkorinSetup.exe)
+# A damaged copy of it among the fault matrix's.
+set_property(TEST faults APPEND PROPERTY FIXTURES_REQUIRED signed)
+set_property(TEST faults APPEND PROPERTY ENVIRONMENT E2E_SIGNED_INSTALLER=${SIGNING_WORK}/VelkorinSetup.exe)
