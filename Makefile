@@ -31,7 +31,7 @@ run: build
 fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j$$(nproc)
-	@for reader in layout bmp packed; do fuzz/run.sh $(FUZZ_BUILD)/fuzz_$$reader $(FUZZ_SECONDS) || exit 1; done
+	@for reader in layout bmp packed seal; do fuzz/run.sh $(FUZZ_BUILD)/fuzz_$$reader $(FUZZ_SECONDS) || exit 1; done
 
 # The benchmark against the floor and the peer: bench/RESULTS.md, docs/bench.png.
 .PHONY: bench

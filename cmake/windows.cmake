@@ -40,6 +40,7 @@ function(add_installer_library name)
         shell/carried.cpp
         shell/carried.S
         shell/elevated_run.cpp
+        shell/own_file.cpp
         install/procedure.cpp
         install/operations.cpp
     )
@@ -47,6 +48,18 @@ function(add_installer_library name)
         PRIVATE installer_flags)
     target_compile_definitions(${name} PUBLIC WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601 WINVER=0x0601)
     add_dependencies(${name} carried_blocks)
+endfunction()
+
+# seal_program(TARGET): seals the executable of TARGET after each link, before
+# any signing (sign_installer's command comes after this one). Every program
+# with an installer library checks its own file when it expands the carried
+# blocks, the test programs too.
+function(seal_program target)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/seal_installer.py $<TARGET_FILE:${target}>
+        COMMENT "Sealing ${target}"
+        VERBATIM)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/tools/seal_installer.py)
 endfunction()
 
 # add_installer(NAME LIBRARY [EXCLUDE_FROM_ALL]): the installer's executable
@@ -58,6 +71,7 @@ function(add_installer name library)
     target_link_options(${name} PRIVATE -static -s -Wl,--gc-sections -Wl,--no-insert-timestamp
         -Wl,--nxcompat -Wl,--dynamicbase -nostartfiles ${CMAKE_SOURCE_DIR}/shell/start.ld)
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/shell/start.ld)
+    seal_program(${name})
 endfunction()
 
 add_installer_library(velkorin)

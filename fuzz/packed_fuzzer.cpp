@@ -10,7 +10,9 @@
 
 namespace {
 
-// Larger recorded sizes are refused or expanded the same way, only slower.
+// The header allows any 32-bit size (the installer checks its whole file
+// before it reads a block); larger ones expand the same way, only slower,
+// and would ask libFuzzer for gigabytes.
 constexpr uint32_t MaxFuzzedSize = 4u << 20;
 
 }  // namespace

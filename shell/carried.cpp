@@ -1,7 +1,6 @@
 #include "shell/carried.h"
 
-#include <windows.h>
-
+#include "shell/own_file.h"
 #include "shell/packed.h"
 #include "shell/runtime.h"
 #include "shell/scope.h"
@@ -26,9 +25,9 @@ bool Expand(const StoredBlock* stored, ExpandedBlock* out) {
     PackedBlock block;
     if (!ReadPackedBlock(stored->bytes(), stored->size, &block)) return false;
     // Exactly the recorded size: the decoder fails rather than write past it.
-    auto* bytes = (uint8_t*)HeapAlloc(GetProcessHeap(), 0, block.expandedSize ? block.expandedSize : 1);
-    HeapBlock<uint8_t> model((uint8_t*)HeapAlloc(GetProcessHeap(), 0, block.modelSize));
-    if (!bytes || !model || !ExpandPackedBlock(block, bytes, model)) return false;
+    auto* bytes = (uint8_t*)AllocateText(block.expandedSize ? block.expandedSize : 1);
+    HeapBlock model((uint8_t*)AllocateText(block.modelSize));
+    if (!ExpandPackedBlock(block, bytes, model)) return false;
     *out = {bytes, block.expandedSize};
     return true;
 }
@@ -39,6 +38,7 @@ bool Expand(const StoredBlock* stored, ExpandedBlock* out) {
 // window 15 ms sooner but cost 1.3 MB of peak memory, which Wine takes for
 // any thread, even one that does nothing.
 void ExpandCarried() {
+    if (!OwnFileIntact()) ReportDamagedInstaller();
     for (uint32_t i = 0; i < CarriedBlockCount; i++)
         if (!Expand(StoredBlocks[i], &expanded[i])) ReportDamagedInstaller();
 }

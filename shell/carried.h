@@ -15,8 +15,10 @@ struct ExpandedBlock {
     uint32_t size;
 };
 
-// Expands and checks every block; a damaged or cut one ends the program
-// (安装程序已损坏，请重新下载。) before anything is written.
+// Checks the installer's whole file, then expands and checks every block; a
+// damaged or cut installer ends the program (安装程序已损坏，请重新下载。), a
+// heap that refuses a block its size the allocation failure, before anything
+// is written.
 void ExpandCarried();
 // A block's expanded bytes, on the heap for the life of the process; only
 // after ExpandCarried.

@@ -77,8 +77,7 @@ bool ReadPackedBlock(const uint8_t* stored, size_t size, PackedBlock* block) {
     block->properties = stored + PackedPropertiesAt;
     block->stream = stored + PackedHeaderSize;
     block->modelSize = ModelSize(block->properties);
-    return block->streamSize == size - PackedHeaderSize && block->expandedSize <= MaxExpandedSize &&
-           block->modelSize;
+    return block->streamSize == size - PackedHeaderSize && block->modelSize;
 }
 
 bool ExpandPackedBlock(const PackedBlock& block, uint8_t* out, void* model) {
@@ -92,9 +91,9 @@ bool ExpandPackedBlock(const PackedBlock& block, uint8_t* out, void* model) {
            read == block.streamSize && Crc32(out, expanded) == block.expandedCrc;
 }
 
-uint32_t Crc32(const uint8_t* data, size_t size) {
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc) {
     const auto& t = BuiltCrcTables().entries;
-    uint32_t c = 0xFFFFFFFFu;
+    uint32_t c = ~crc;
     for (; size >= 8; size -= 8, data += 8) {
         uint32_t low = c ^ LoadU32(data), high = LoadU32(data + 4);
         c = t[7][low & 0xFF] ^ t[6][low >> 8 & 0xFF] ^ t[5][low >> 16 & 0xFF] ^ t[4][low >> 24] ^

@@ -23,8 +23,9 @@ struct PackedBlock {
 };
 
 // Reads the header of a whole stored block; false if it is cut, has bytes
-// left over, claims more than MaxExpandedSize or has properties the decoder
-// refuses.
+// left over or has properties the decoder refuses. The expanded size is the
+// build's: the whole file is checked before any block is read, so a size the
+// heap refuses is a refusal, not damage.
 bool ReadPackedBlock(const uint8_t* stored, size_t size, PackedBlock* block);
 
 // Expands into out, which holds exactly block.expandedSize bytes, with the
@@ -33,4 +34,5 @@ bool ReadPackedBlock(const uint8_t* stored, size_t size, PackedBlock* block);
 // bytes have the recorded CRC.
 bool ExpandPackedBlock(const PackedBlock& block, uint8_t* out, void* model);
 
-uint32_t Crc32(const uint8_t* data, size_t size);
+// The CRC-32 of data, or of earlier bytes whose CRC-32 was crc followed by data.
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0);

@@ -60,6 +60,37 @@ private:
     Handle object_;
 };
 
+// A kernel object's handle (a file, a file mapping), closed at the end. A
+// call that made none gives nullptr or INVALID_HANDLE_VALUE: both hold none.
+class KernelHandle {
+public:
+    explicit KernelHandle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    ~KernelHandle() {
+        if (handle_) CloseHandle(handle_);
+    }
+    KernelHandle(const KernelHandle&) = delete;
+    KernelHandle& operator=(const KernelHandle&) = delete;
+    operator HANDLE() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+// A view of a file mapping, unmapped at the end.
+class MappedView {
+public:
+    explicit MappedView(void* view) : view_(view) {}
+    ~MappedView() {
+        if (view_) UnmapViewOfFile(view_);
+    }
+    MappedView(const MappedView&) = delete;
+    MappedView& operator=(const MappedView&) = delete;
+    operator const uint8_t*() const { return (const uint8_t*)view_; }
+
+private:
+    void* view_;
+};
+
 // A COM interface pointer, released at the end; out() receives a new one.
 template <typename Interface>
 class ComPtr {

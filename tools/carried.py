@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """The blocks a built installer carries compressed (tools/pack_block.py): the
 layout description and the payload record, found in the installer and put
-back changed. Each stored block follows its 32-bit size (shell/carried.S)."""
+back changed. Each stored block follows its 32-bit size (shell/carried.S). A
+copy changed on purpose is sealed again as the build seals
+(tools/seal_installer.py), so that what it holds, not the check of the whole
+file, meets the installer."""
 import os
 import struct
 
 from tools.pack_block import HEADER, field_at, pack  # noqa: F401
+from tools.seal_installer import seal
 
 SIZE = struct.Struct("<I")  # the block's size, before it
 
@@ -42,11 +46,12 @@ TUNINGS = [{}] + [{"nice_len": n, "depth": d} for n in (270, 271, 260) for d in 
 
 
 def with_layout(image, installer, change):
-    """A copy of the installer image whose layout description `change` changed in place (a bytearray)."""
+    """A sealed copy of the installer image whose layout description `change` changed in place (a bytearray)."""
     image = bytearray(image)
     blob = layout_blob(installer)
     at, length = find(image, blob)
     layout = bytearray(blob)
     change(layout)
     replace(image, at, length, min((pack(bytes(layout), **tuning) for tuning in TUNINGS), key=len))
+    seal(image)
     return image

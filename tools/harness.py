@@ -18,6 +18,9 @@ CTest passes the paths in the environment:
   E2E_MADE_PREFIX  the prefix made for the run, which each test copies
   E2E_PROBE        probe.exe, which answers questions about windows through Win32
   E2E_INSTALLER    the installer under test
+  E2E_SIGNED_INSTALLER
+                   the installer that ctest signing signed, for a test that
+                   needs it beside the one under test
 
 What Wine 8.0 does on Xvfb without a window manager (seen by hand):
 - The X input focus stays PointerRoot, so keys reach a Wine window only while
@@ -344,6 +347,11 @@ def compare_to_bmp(image, left, top, bmp_path, region=None):
 def installer():
     """The installer under test."""
     return _path("E2E_INSTALLER")
+
+
+def signed_installer():
+    """The installer that ctest signing signed."""
+    return _path("E2E_SIGNED_INSTALLER")
 
 
 def layout_entry(role):

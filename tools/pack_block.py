@@ -17,8 +17,8 @@ import zlib
 # SDK's LZMA_PROPS_SIZE bytes, which the reader checks when it is compiled.
 HEADER_FIELDS = [("ExpandedSize", "I"), ("ExpandedCrc", "I"), ("StreamSize", "I"), ("Properties", "5s")]
 HEADER = struct.Struct("<" + "".join(code for _, code in HEADER_FIELDS))
-# No block the installer carries comes near; a larger size is damage.
-MAX_EXPANDED = 256 << 20
+# The header's sizes are 32-bit.
+MAX_EXPANDED = 0xFFFFFFFF
 # Literal context of three bytes, no position bits: the pictures are 24-bit
 # rows, whose bytes repeat at no power-of-two stride.
 LC, LP, PB = 3, 0, 0
@@ -50,7 +50,6 @@ def format_header():
         lines.append(f"constexpr uint32_t Packed{name}At = {field_at(name)};")
     lines.append(f"constexpr uint32_t PackedPropertiesSize = {struct.calcsize(dict(HEADER_FIELDS)['Properties'])};")
     lines.append(f"constexpr uint32_t PackedHeaderSize = {HEADER.size};")
-    lines.append(f"constexpr uint32_t MaxExpandedSize = {MAX_EXPANDED}u;")
     return "\n".join(lines) + "\n"
 
 

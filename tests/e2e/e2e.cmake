@@ -58,7 +58,9 @@ target_link_libraries(hold_file PRIVATE project_flags)
 add_dependencies(all_tests hold_file)
 add_e2e_test(install test_install.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>)
 add_e2e_test(window test_window.py)
-add_e2e_test(faults test_faults.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>)
+# Among its damaged copies, one of the installer that ctest signing signed.
+add_e2e_test(faults test_faults.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>
+    E2E_SIGNED_INSTALLER=${SIGNING_WORK}/VelkorinSetup.exe FIXTURES signed)
 add_e2e_test(elevation test_elevation.py E2E_LIMITED=$<TARGET_FILE:installer_limited>)
 add_e2e_test(codepages test_codepages.py)
 

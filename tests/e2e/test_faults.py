@@ -17,8 +17,10 @@ import tempfile
 import unittest
 from collections import namedtuple
 
+import pefile
+
 from tools import carried
-from tools.harness import poll, test_per_row
+from tools.harness import installer, poll, signed_installer, test_per_row
 from tools.places import (ACCESS_DENIED, AWAY, BANNER_LEFT, DESKTOP_LINK_TEXT, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE,
                           INSTALL_RECT, MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND, PAYLOAD, SHARING_VIOLATION, TARGET,
                           InstallTestCase, link_fields, picture, read_bytes, unprivileged_session, write_bytes)
@@ -145,6 +147,8 @@ SIZE_AT = 0
 EXPANDED_SIZE_AT = carried.SIZE.size + carried.field_at("ExpandedSize")
 CRC_AT = carried.SIZE.size + carried.field_at("ExpandedCrc")
 STREAM = carried.SIZE.size + carried.HEADER.size
+# More than the 2 GiB of address space of a 32-bit process.
+PAST_THE_HEAP = 3 << 30
 
 
 def flip(where):
@@ -159,16 +163,89 @@ def add_to(offset, delta):
     return change
 
 
-# A damaged download: (what, which block, the change to its stored bytes).
-DAMAGED_COPIES = [
-    ("a byte changed in the middle of the compressed layout", LAYOUT, flip(lambda n: (STREAM + n) // 2)),
-    ("a byte changed near the end of the compressed layout", LAYOUT, flip(lambda n: n - 3)),
-    ("a byte changed in the compressed payload", PAYLOAD_RECORD, flip(lambda n: (STREAM + n) // 2)),
-    ("a byte changed in the layout's stored CRC", LAYOUT, flip(lambda n: CRC_AT)),
-    ("the payload's stored CRC changed", PAYLOAD_RECORD, add_to(CRC_AT, 1)),
-    ("the layout's stored expanded size too large", LAYOUT, add_to(EXPANDED_SIZE_AT, 1)),
-    ("the payload's stored expanded size too small", PAYLOAD_RECORD, add_to(EXPANDED_SIZE_AT, -1)),
-    ("the layout cut by a byte", LAYOUT, add_to(SIZE_AT, -1)),
+def put(offset, value):
+    def change(block):
+        struct.pack_into("<I", block, offset, value)
+    return change
+
+
+def in_block(which, change):
+    """A change of the image through the bytes of one of its stored blocks, from the block's size on."""
+    def damage(image, blocks):
+        at, length = blocks[which]
+        block = image[at - carried.SIZE.size:at + length]
+        change(block)
+        image[at - carried.SIZE.size:at + length] = block
+    return damage
+
+
+def flip_at(where):
+    """A change of the image at the file offset that where(image) finds."""
+    def damage(image, blocks):
+        image[where(image)] ^= 0x10
+    return damage
+
+
+def handler_code(name):
+    """The first byte of the code of the handler of that name, which runs only when its event comes: found
+    through the handler table, whose entry (name, event, click, press) points at the name."""
+    def where(image):
+        pe = pefile.PE(data=bytes(image), fast_load=True)
+        base = pe.OPTIONAL_HEADER.ImageBase
+        text = name.encode() + b"\0"
+        assert image.count(text) == 1, f"expected the name {name} once in the installer"
+        pointer = struct.pack("<I", base + pe.get_rva_from_offset(image.index(text)))
+        assert image.count(pointer) == 1, f"expected one pointer at the name {name}, the handler table's"
+        click, = struct.unpack_from("<I", image, image.index(pointer) + 8)
+        return pe.get_offset_from_rva(click - base)
+    return where
+
+
+def largest_icon_image(image):
+    """The middle byte of the largest image of the icon resource."""
+    pe = pefile.PE(data=bytes(image))
+    icons = next(entry for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries
+                 if entry.id == pefile.RESOURCE_TYPE["RT_ICON"])
+    data = max((language.data.struct for entry in icons.directory.entries for language in entry.directory.entries),
+               key=lambda data: data.Size)
+    return pe.get_offset_from_rva(data.OffsetToData + data.Size // 2)
+
+
+def section_name(name):
+    """The second letter of a section's name in its header, which no loader reads."""
+    def where(image):
+        pe = pefile.PE(data=bytes(image), fast_load=True)
+        return next(section for section in pe.sections if section.Name.rstrip(b"\0") == name).get_file_offset() + 1
+    return where
+
+
+# A damaged download: (what, the change to its stored bytes).
+BLOCK_DAMAGE = [
+    ("a byte changed in the middle of the compressed layout", in_block(LAYOUT, flip(lambda n: (STREAM + n) // 2))),
+    ("a byte changed near the end of the compressed layout", in_block(LAYOUT, flip(lambda n: n - 3))),
+    ("a byte changed in the compressed payload", in_block(PAYLOAD_RECORD, flip(lambda n: (STREAM + n) // 2))),
+    ("a byte changed in the layout's stored CRC", in_block(LAYOUT, flip(lambda n: CRC_AT))),
+    ("the payload's stored CRC changed", in_block(PAYLOAD_RECORD, add_to(CRC_AT, 1))),
+    ("the layout's stored expanded size too large", in_block(LAYOUT, add_to(EXPANDED_SIZE_AT, 1))),
+    ("the payload's stored expanded size too small", in_block(PAYLOAD_RECORD, add_to(EXPANDED_SIZE_AT, -1))),
+    ("the layout cut by a byte", in_block(LAYOUT, add_to(SIZE_AT, -1))),
+]
+
+# A copy of an installer (the built one, or the one ctest signing signed), changed. As it comes, the check of the
+# whole file finds the change before anything is read from it; sealed again as the build seals, the block's own
+# check has to, or the heap refuses the block what its header asks for.
+Damaged = namedtuple("Damaged", "situation change sealed text installer", defaults=(False, DAMAGED_TEXT, installer))
+
+DAMAGED_COPIES = [Damaged(what, change) for what, change in BLOCK_DAMAGE] + [
+    Damaged("a byte changed in the code: the install button's handler", flip_at(handler_code("OnInstallClick"))),
+    Damaged("a byte changed in the resources: the icon's largest image", flip_at(largest_icon_image)),
+    Damaged("a byte changed in a section header: the name of .rdata", flip_at(section_name(b".rdata"))),
+    Damaged("the signed installer, a byte changed in the install button's handler",
+            flip_at(handler_code("OnInstallClick")), installer=signed_installer),
+] + [Damaged(what + ", the copy sealed again", change, True) for what, change in BLOCK_DAMAGE] + [
+    Damaged("the layout's stored expanded size past what a 32-bit heap gives, the copy sealed again",
+            in_block(LAYOUT, put(EXPANDED_SIZE_AT, PAST_THE_HEAP)), True,
+            f"运行时出错!\r\n\r\n错误信息：分配 {PAST_THE_HEAP} 字节内存失败!\r\n"),
 ]
 
 
@@ -416,24 +493,22 @@ class FaultCase(InstallTestCase):
             lines += [f"  unexpected {p}: {w}" for p, w in sorted(extra.items())]
             self.fail("expected the files afterwards to match:\n" + "\n".join(lines))
 
-    def run_damaged(self, damaged):
+    def run_damaged(self, copy):
         """A damaged copy shows the runtime's box before any window, ends with -1 and writes nothing."""
-        _, which, change = damaged
         self.arrange_places()
-        image = read_bytes(self.installer)
-        blocks = {LAYOUT: carried.find(image, carried.layout_blob(self.installer)),
-                  PAYLOAD_RECORD: carried.find(image, carried.payload_record(read_bytes(PAYLOAD)))}
-        at, length = blocks[which]
-        data = bytearray(image)
-        block = data[at - carried.SIZE.size:at + length]
-        change(block)
-        data[at - carried.SIZE.size:at + length] = block
+        built = read_bytes(self.installer)
+        blocks = {LAYOUT: carried.find(built, carried.layout_blob(self.installer)),
+                  PAYLOAD_RECORD: carried.find(built, carried.payload_record(read_bytes(PAYLOAD)))}
+        data = bytearray(read_bytes(copy.installer()))
+        copy.change(data, blocks)
+        if copy.sealed:
+            carried.seal(data)
         exe = os.path.join(self.session.files.name, "damaged", os.path.basename(self.installer))
         write_bytes(exe, data)
         before = self.snapshot()
         program = self.session.start_program(exe)
         self.addCleanup(program.kill)
-        self.assertEndsByRuntimeError(self.session, program, DAMAGED_TEXT)
+        self.assertEndsByRuntimeError(self.session, program, copy.text)
         self.assertFilesEqual(before, self.snapshot())
 
 

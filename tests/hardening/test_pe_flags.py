@@ -7,6 +7,7 @@ MinGW runtime DLL (libssp, libgcc, libstdc++, libwinpthread) is imported, so
 nothing but the system's DLLs is needed beside the installer; and every DLL
 imported is one of Windows' KnownDLLs, which the loader takes from the system
 folder before the installer runs a line of its own, whatever lies beside it.
+The header's checksum is the file's, made again once the build sealed it.
 Its manifest asks for no rights when it starts (asInvoker), and it holds
 none of the seams of the test-only build LIMITED.
 """
@@ -40,6 +41,10 @@ class PeFlags(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.pe = pefile.PE(INSTALLER)
+
+    def test_checksum_is_the_files(self):
+        want, got = self.pe.generate_checksum(), self.pe.OPTIONAL_HEADER.CheckSum
+        self.assertEqual(want, got, f"expected the PE checksum {want:#x}, the file's, got {got:#x}")
 
     def test_dep_and_aslr_asked_for(self):
         flags = self.pe.OPTIONAL_HEADER.DllCharacteristics

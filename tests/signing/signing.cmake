@@ -1,6 +1,5 @@
 # The distributor's signature, made in a second build tree with a throwaway
 # certificate; then the install walk by the installer it signed.
-set(SIGNING_WORK ${CMAKE_BINARY_DIR}/signing)
 add_test(NAME signing COMMAND ${TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/signing/test_signing.py
     ${CMAKE_SOURCE_DIR} ${SIGNING_WORK} ${DOWNLOAD_PAGE_HOST} ${DOWNLOAD_PAGE_ADDRESS})
 set_tests_properties(signing PROPERTIES FIXTURES_SETUP signed)

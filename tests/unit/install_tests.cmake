@@ -8,6 +8,7 @@ add_test(NAME install_tests COMMAND ${TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/ins
     $<TARGET_FILE:install_tests> ${CMAKE_CROSSCOMPILING_EMULATOR})
 # The runner reads links with the end-to-end tests' reader, whose module names the controls.
 set_tests_properties(install_tests PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT E2E_LAYOUT_IDS=${LAYOUT_IDS})
+seal_program(install_tests)
 add_dependencies(all_tests install_tests)
 
 # The record as the shipped installer carries it, found with pefile.

@@ -85,10 +85,6 @@ TEST_F(PackedLayout, EveryDamageIsRefused) {
          [](std::vector<uint8_t>& s, size_t, size_t) { AddToU32(s, PackedExpandedSizeAt, 1); }},
         {"the expanded size one too small",
          [](std::vector<uint8_t>& s, size_t, size_t) { AddToU32(s, PackedExpandedSizeAt, (uint32_t)-1); }},
-        {"the expanded size past the most a block may have",
-         [](std::vector<uint8_t>& s, size_t, size_t) {
-             PutU32(s, PackedExpandedSizeAt, MaxExpandedSize + 1);
-         }},
         {"the stream size one too small",
          [](std::vector<uint8_t>& s, size_t, size_t) { AddToU32(s, PackedStreamSizeAt, (uint32_t)-1); }},
         {"cut by a byte", [](std::vector<uint8_t>& s, size_t, size_t) { s.pop_back(); }},
@@ -120,8 +116,15 @@ TEST(Crc32, KnownValues) {
         {"abcdefg", 0x312A6AA6u},   {"abcdefgh", 0xAEEF2A50u},
         {"123456789", 0xCBF43926u}, {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Crc32((const uint8_t*)c.text, strlen(c.text)), c.crc) << "\"" << c.text << "\"";
+    for (const auto& c : cases) {
+        const auto* bytes = (const uint8_t*)c.text;
+        size_t size = strlen(c.text);
+        EXPECT_EQ(Crc32(bytes, size), c.crc) << "\"" << c.text << "\"";
+        // Continued from the CRC of the bytes before a split, at every split.
+        for (size_t split = 0; split <= size; split++)
+            EXPECT_EQ(Crc32(bytes + split, size - split, Crc32(bytes, split)), c.crc)
+                << "\"" << c.text << "\" continued after " << split << " bytes";
+    }
     EXPECT_EQ(Crc32(nullptr, 0), 0u);
 }
 

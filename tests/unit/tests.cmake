@@ -21,6 +21,7 @@ add_executable(pure_tests EXCLUDE_FROM_ALL
     tests/unit/command_line_test.cpp
     tests/unit/elevation_test.cpp
     tests/unit/error_text_test.cpp
+    tests/unit/file_seal_test.cpp
     tests/unit/label_format_test.cpp
     tests/unit/install_report_test.cpp
     tests/unit/layout_test.cpp
@@ -44,6 +45,9 @@ if(WIN32)
     # the unprivileged user; every Wine test runs in a copy of its own, side by
     # side with the others (tools/prefixes.py), the unit tests through the emulator.
     set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+    # The second build tree that tests/signing signs, whose installer the
+    # end-to-end tests take too.
+    set(SIGNING_WORK ${CMAKE_BINARY_DIR}/signing)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${TEST_PYTHON} -m tools.prefixes run ${WINE_PREFIX})
     set_target_properties(pure_tests PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
     add_test(NAME wine_prefix COMMAND ${TEST_PYTHON} -m tools.prefixes make ${WINE_PREFIX})
@@ -55,7 +59,7 @@ if(WIN32)
     add_test(NAME host_tests COMMAND ${CMAKE_SOURCE_DIR}/tests/preset-tests.sh host pure_tests)
     add_test(NAME fuzz_tests COMMAND ${CMAKE_SOURCE_DIR}/tests/preset-tests.sh fuzz all)
     # The fuzzers run at once, each on a core of its own.
-    set_tests_properties(fuzz_tests PROPERTIES PROCESSORS 3)
+    set_tests_properties(fuzz_tests PROPERTIES PROCESSORS 4)
     include(tests/limited/limited.cmake)
     include(tests/e2e/e2e.cmake)
     include(tests/unit/install_tests.cmake)
