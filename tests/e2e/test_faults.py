@@ -96,6 +96,11 @@ ROWS = [
     Row("desktop a dangling link", "dangle_desktop", None, [("创建桌面快捷方式", None, NO_DESKTOP)],
         {path: what for path, what in installed(PF).items() if path != DESKTOP_LINK}),
     # Whatever stands at the target refuses any user: no hint to run as administrator.
+    # A read-only file at the temporary's name is named there, and stays: no right lifts it, no hint.
+    Row("the executable's temporary read-only", "read_only_temporary", None,
+        [("写入程序文件", EXE_TEXT[:-1] + "~", READ_ONLY_FILE)],
+        dict({path: what for path, what in installed(PF).items() if not path.endswith(".exe")},
+             **{PF + "\\Quorvane7.5.ex~": EARLIER})),
     Row("executable read-only", "read_only_exe", None, [("写入程序文件", EXE_TEXT, READ_ONLY_FILE)],
         installed(PF, EARLIER)),
     Row("desktop link read-only", "read_only_desktop_link", None,
@@ -305,6 +310,11 @@ class FaultCase(InstallTestCase):
     def read_only_exe(self):
         write_bytes(self.exe, OLD_BYTES)
         os.chmod(self.exe, 0o444)
+
+    def read_only_temporary(self):
+        temporary = self.exe[:-1] + "~"
+        write_bytes(temporary, OLD_BYTES)
+        os.chmod(temporary, 0o444)
 
     def read_only_desktop_link(self):
         self.install_once()
