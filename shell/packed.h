@@ -1,5 +1,5 @@
 // A block the build stored compressed (tools/pack_block.py writes it; the
-// fields' places and the size limit come from there, packed_format.h).
+// fields' places come from there, packed_format.h).
 //
 // Stored block, little-endian: the expanded size, the CRC-32 of the expanded
 // bytes, the stream's size, the LZMA properties (the SDK's LZMA_PROPS_SIZE

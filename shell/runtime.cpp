@@ -111,6 +111,7 @@ void ShutdownRuntime() {
 }
 
 void ReportRuntimeError(const char* message, int32_t code) {
+    // On the stack, not the heap: the box may be telling that the heap refused.
     char text[1024];
     BuildErrorText(text, sizeof text, message, code);
     WCHAR wideText[1024], title[16];

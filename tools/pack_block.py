@@ -5,7 +5,7 @@
     pack_block.py --format OUT.h
 
 --record stores the payload record of IN (a 32-bit LE 1, the byte count, the
-bytes) instead of IN itself. --format writes the header's fields and limits
+bytes) instead of IN itself. --format writes where the header's fields lie,
 for the reader: this file is where they are set.
 """
 import lzma
@@ -44,7 +44,7 @@ def pack(data, **tuning):
 
 def format_header():
     lines = ["// Made by tools/pack_block.py --format: where each field of a stored block's",
-             "// header lies, and the most a block may expand to. Not to be edited.",
+             "// header lies. Not to be edited.",
              "#pragma once", "#include <stdint.h>", ""]
     for name, code in HEADER_FIELDS:
         lines.append(f"constexpr uint32_t Packed{name}At = {field_at(name)};")
