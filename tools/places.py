@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import tempfile
 
+from tools import carried
 from tools.harness import IDOK, Session, SessionTestCase, compare_to_bmp, control_id, layout_entry, poll
 from tools.prefixes import copy, unprivileged, unprivileged_user
 
@@ -128,6 +129,15 @@ class InstallTestCase(SessionTestCase):
     def wait_finish_shown(self):
         if not poll(lambda: self.children()[FINISH_ID]["visible"], timeout=15):
             self.fail("expected the finish button shown after the install, it stayed hidden")
+
+    def damaged_copy(self):
+        """A copy of the installer, in the session's files, with a byte of its compressed layout changed."""
+        image = bytearray(read_bytes(self.installer))
+        at, length = carried.find(image, carried.layout_blob(self.installer))
+        image[at + length // 2] ^= 0x10
+        exe = os.path.join(self.session.files.name, "damaged", os.path.basename(self.installer))
+        write_bytes(exe, image)
+        return exe
 
     def read_box(self):
         """The failure box's text, once it is shown and lies on the screen; then presses its OK button."""

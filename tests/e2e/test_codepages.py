@@ -10,13 +10,10 @@ European Windows) and 932 (a Japanese one). The texts are read back as
 Unicode: the boxes through the probe (GetDlgItemTextW, a box found by its
 title in UTF-16), the links with lnkinfo.
 """
-import os
 import unittest
 
-from tools import carried
 from tools.harness import Session
-from tools.places import (ACCESS_DENIED, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, PATH_NOT_FOUND, InstallTestCase,
-                          read_bytes, write_bytes)
+from tools.places import ACCESS_DENIED, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, PATH_NOT_FOUND, InstallTestCase
 
 DAMAGED_TEXT = "运行时出错!\r\n\r\n错误信息：安装程序已损坏，请重新下载。\r\n"
 
@@ -33,12 +30,7 @@ class CodePageChecks:
         self.assertEqual(self.code_page, acp, f"expected ANSI code page {self.code_page} under {self.locale}")
 
     def test_damaged_installer_box_reads_right(self):
-        image = bytearray(read_bytes(self.installer))
-        at, length = carried.find(image, carried.layout_blob(self.installer))
-        image[at + length // 2] ^= 0x10
-        exe = os.path.join(self.session.files.name, "damaged", os.path.basename(self.installer))
-        write_bytes(exe, image)
-        program = self.session.start_program(exe)
+        program = self.session.start_program(self.damaged_copy())
         self.addCleanup(program.kill)
         self.assertEndsByRuntimeError(self.session, program, DAMAGED_TEXT)
 

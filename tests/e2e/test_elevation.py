@@ -13,10 +13,9 @@ folder that refuses the user refuses it too.
 import os
 import unittest
 
-from tools import carried
 from tools.harness import installer
 from tools.places import (ACCESS_DENIED, CANCELLED, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, InstallTestCase,
-                          read_bytes, unprivileged_session, write_bytes)
+                          read_bytes, unprivileged_session)
 
 ELEVATED = "/elevated"
 
@@ -87,12 +86,7 @@ class ElevationTest(ElevationTestCase):
         self.assertEqual(1, program.processes(), "expected no other process started")
 
     def test_elevated_run_of_a_damaged_copy_shows_nothing_and_ends_with_its_code(self):
-        image = bytearray(read_bytes(installer()))
-        at, length = carried.find(image, carried.layout_blob(installer()))
-        image[at + length // 2] ^= 0x10
-        exe = os.path.join(self.session.files.name, "damaged", os.path.basename(installer()))
-        write_bytes(exe, image)
-        program = self.session.start_program(exe, arguments=[ELEVATED])
+        program = self.session.start_program(self.damaged_copy(), arguments=[ELEVATED])
         self.addCleanup(program.kill)
         # ERROR_FILE_CORRUPT, 1392, as Wine hands the exit code on: modulo 256.
         self.assertEqual(1392 % 256, program.exit_code(20), f"expected the damaged run to end by itself with "
