@@ -30,6 +30,7 @@ function(add_installer_library name)
     add_library(${name} STATIC ${ARGN}
         shell/runtime.cpp
         shell/program_window.cpp
+        shell/accessible.cpp
         shell/control_window.cpp
         shell/picture.cpp
         shell/picbox.cpp

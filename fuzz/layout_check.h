@@ -67,6 +67,7 @@ void CheckLayout(const uint8_t* data, size_t size) {
             if (e.bindingCount > MaxBindings || e.rect.width < 0 || e.rect.height < 0) abort();
             TouchText(e.name);
             TouchText(e.tag);
+            TouchText(e.accessibleName);
             for (uint32_t b = 0; b < e.bindingCount; b++) TouchText(e.bindings[b].handler);
             CheckSettings(e);
         }

@@ -134,6 +134,7 @@ bool ReadEntry(Reader* r, LayoutEntry* e) {
     e->tabOrder = ReadI32(r);
     e->pointer = ReadI32(r);
     e->tag = ReadText(r);
+    e->accessibleName = ReadText(r);
     e->parent = ReadU32(r);
     e->bindingCount = ReadU32(r);
     if (e->bindingCount > MaxBindings) return false;

@@ -8,8 +8,8 @@
 
 #include "layout_format.h"
 
-// A byte string inside the blob. Texts (names, titles, tags, label text,
-// handler names) are GBK and have a NUL at data[size].
+// A byte string inside the blob. Texts (names, titles, tags, accessible
+// names, label text, handler names) are GBK and have a NUL at data[size].
 struct Bytes {
     const uint8_t* data;
     uint32_t size;
@@ -111,7 +111,8 @@ struct LayoutEntry {
     int32_t tabOrder;
     int32_t pointer;
     Bytes tag;
-    uint32_t parent;  // always 0, the window: no kind is a container
+    Bytes accessibleName;  // what a screen reader calls the element
+    uint32_t parent;       // always 0, the window: no kind is a container
     EventBinding bindings[MaxBindings];
     uint32_t bindingCount;
     Bytes settings;  // the kind's record, read when the element is built

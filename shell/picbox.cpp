@@ -1,9 +1,11 @@
+#include "shell/accessible.h"
 #include "shell/controls.h"
 
 LRESULT CALLBACK PicBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* c = (Control*)WindowData(hwnd, message, lParam);
     switch (message) {
     case WM_CREATE: c->picBox.picture = DecodePicture(c->settings.picBox.picture); return 0;
+    case WM_GETOBJECT: return AnswerGetObject(hwnd, c->entry, c, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;

@@ -1,5 +1,6 @@
 #include <windowsx.h>
 
+#include "shell/accessible.h"
 #include "shell/controls.h"
 #include "shell/scope.h"
 
@@ -139,6 +140,7 @@ LRESULT CALLBACK PicBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         c->picBtn.state.enabled = wParam != 0;
         Refresh(hwnd, c);
         return 0;
+    case WM_GETOBJECT: return AnswerGetObject(hwnd, c->entry, c, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: PaintButton(hwnd, c); return 0;
     case WM_NCDESTROY:

@@ -1,5 +1,7 @@
 #include "shell/program_window.h"
 
+#include "shell/accessible.h"
+
 namespace {
 
 ProgramWindow liveWindows[MaxWindows];
@@ -64,6 +66,7 @@ LRESULT CALLBACK ProgramWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     auto* w = (ProgramWindow*)WindowData(hwnd, message, lParam);
     switch (message) {
     case WM_NCCREATE: w->window = hwnd; break;
+    case WM_GETOBJECT: return AnswerGetObject(hwnd, &w->layout->entries[0], nullptr, wParam, lParam);
     case WM_ERASEBKGND: return 1;  // the paint covers the whole area
     case WM_PAINT: PaintWindow(w); return 0;
     case WM_QUERYENDSESSION: return TRUE;  // no close-query handler, so log-off is never blocked
@@ -151,6 +154,10 @@ bool FilterMessage(const MSG* m) {
     ProgramWindow* w = ProgramWindowHolding(m->hwnd);
     if (!w) return false;
     const WindowSettings& settings = w->settings;
+    if (m->message == DefaultActionMessage) {
+        if (const Control* c = ControlOfWindow(w, m->hwnd)) RunDefaultAction(c);
+        return true;
+    }
     if (m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE && settings.closeOnEscape) {
         SendMessageA(w->window, WM_CLOSE, 0, 0);
         return true;

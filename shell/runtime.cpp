@@ -134,18 +134,20 @@ void RestrictDllSearch() {
     if (!restrict || !restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryA("");
 }
 
+void* LoadSystemDll(const char* name) {
+    char path[MAX_PATH];
+    UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    size_t size = strlen(name) + 1;
+    if (!length || length + 1 + size > MAX_PATH) return nullptr;
+    path[length] = '\\';
+    memcpy(path + length + 1, name, size);
+    return LoadLibraryA(path);
+}
+
 void (*ShellFunction(const char* name))() {
-    // Loaded once, for the life of the process, by its full path: a
-    // shell32.dll planted beside the installer, say in a downloads folder, is
-    // never the one loaded.
+    // Loaded once, for the life of the process.
     static HMODULE shell;
-    if (!shell) {
-        char path[MAX_PATH];
-        UINT length = GetSystemDirectoryA(path, MAX_PATH);
-        if (!length || length + sizeof "\\shell32.dll" > MAX_PATH) return nullptr;
-        memcpy(path + length, "\\shell32.dll", sizeof "\\shell32.dll");
-        shell = LoadLibraryA(path);
-    }
+    if (!shell) shell = (HMODULE)LoadSystemDll("shell32.dll");
     return shell ? (void (*)())GetProcAddress(shell, name) : nullptr;
 }
 

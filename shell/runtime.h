@@ -32,6 +32,10 @@ void CloseMainWindow(ControlRef window, bool atOnce = false);
 [[noreturn]] void ReportRuntimeError(const char* message, int32_t code);
 void ShutdownRuntime();
 
+// A DLL of the system folder, an HMODULE, loaded by its full path: one of
+// that name planted beside the installer, say in a downloads folder, is
+// never the one loaded. nullptr if it cannot be loaded.
+void* LoadSystemDll(const char* name);
 // An entry point of shell32, or nullptr. Only the install and the note need
 // the shell, so it is loaded at their first call, not with the program (the
 // shell and what it pulls in weigh 0.8 MB), and kept from then on.

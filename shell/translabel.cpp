@@ -1,3 +1,4 @@
+#include "shell/accessible.h"
 #include "shell/controls.h"
 #include "shell/label_format.h"
 #include "shell/runtime.h"
@@ -49,6 +50,7 @@ LRESULT CALLBACK TransLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         c->label.font = MakeFont(c->settings.label.font);
         c->label.text = WidenText((const char*)c->settings.label.text.data, ProgramCodePage);
         return 0;
+    case WM_GETOBJECT: return AnswerGetObject(hwnd, c->entry, c, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: PaintLabel(hwnd, c); return 0;
     case WM_NCDESTROY:

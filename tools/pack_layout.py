@@ -15,7 +15,7 @@ file names beside the source, stored whole.
 
 Blob (little-endian): MAGIC, VERSION, window count; per window its id,
 entry count and entries. An entry: id, kind, name, left, top, width, height,
-flags (FLAGS), tab order, pointer, tag, parent,
+flags (FLAGS), tab order, pointer, tag, accessible name, parent,
 binding count, bindings (event, handler name), settings record. A text is a
 u32 length counting its NUL, the bytes and the NUL; bytes are a u32 length
 and the bytes. A settings record is bytes holding the kind's fields in order;
@@ -34,7 +34,7 @@ import os
 import struct
 import sys
 
-MAGIC, VERSION = b"VLAY", 1
+MAGIC, VERSION = b"VLAY", 2
 KINDS = {"window": 0, "PicBox": 1, "PicBtn": 2, "TransLabel": 3}
 # An entry's flags: (key, the reader's name, bit).
 FLAGS = [("visible", "FlagVisible", 1), ("disabled", "FlagDisabled", 2), ("tabstop", "FlagTabStop", 4)]
@@ -57,7 +57,9 @@ SETTINGS = {
 # How the reader takes a field of each type.
 FIELD_TYPES = {"u32": "FieldU32", "text": "FieldText", "file": "FieldBytes"}
 
-COMMON = ["id", "name", "rect", "visible", "disabled", "tabstop", "taborder", "pointer", "tag", "parent"]
+# The accessible name is what a screen reader says for the entry: the words on its face.
+COMMON = ["id", "name", "rect", "visible", "disabled", "tabstop", "taborder", "pointer", "tag", "accessible-name",
+          "parent"]
 
 
 class LayoutError(Exception):
@@ -153,7 +155,7 @@ def pack_entry(kind, fields, bindings, folder):
     out = u32(number(fields["id"])) + u32(KINDS[kind]) + text(fields["name"])
     out += b"".join(u32(value) for value in rect)
     out += u32(flags) + u32(number(fields["taborder"])) + u32(number(fields["pointer"]))
-    out += text(fields["tag"]) + u32(number(fields["parent"]))
+    out += text(fields["tag"]) + text(fields["accessible-name"]) + u32(number(fields["parent"]))
     out += u32(len(bindings)) + b"".join(u32(event) + text(handler) for event, handler in bindings)
     return out + pack_settings(kind, fields, folder)
 

@@ -15,7 +15,8 @@ import subprocess
 import tempfile
 
 from tools import carried
-from tools.harness import IDOK, Session, SessionTestCase, compare_to_bmp, control_id, layout_entry, poll
+from tools.harness import (IDOK, WINDOW_CLASS, Session, SessionTestCase, compare_to_bmp, control_id, layout_entry,
+                           poll)
 from tools.prefixes import copy, unprivileged, unprivileged_user
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
@@ -31,6 +32,12 @@ BANNER_LEFT = (BANNER["rect"][0], BANNER["rect"][1], INSTALL_RECT[0] - BANNER["r
 BACKGROUND = os.path.splitext(layout_entry("MainWindow")["files"]["picture"])[0]
 FINISH_NORMAL = os.path.splitext(FINISH["files"]["normal"])[0]
 AWAY = (20, 150)
+# What a screen reader is told each element is called, by its role in the layout: the words on its face,
+# the window's the product's.
+ACCESSIBLE_NAMES = {"MainWindow": "Velkorin 7.5 安装程序",
+                    "NoteLabel": "如果无法运行，请您安装Microsoft .NET Framework4.0", "BannerBox": "正在安装...",
+                    "FinishButton": "安装完成", "MinimiseButton": "最小化", "CloseButton": "关闭",
+                    "InstallButton": "快速安装"}
 BOX_TITLE = "安装未完成"
 # What helps where a folder refused, and where the user declined the system's prompt for the rights.
 ADMINISTRATOR_LINE = "请使用管理员账户重试。"
@@ -138,6 +145,14 @@ class InstallTestCase(SessionTestCase):
         exe = os.path.join(self.session.files.name, "damaged", os.path.basename(self.installer))
         write_bytes(exe, image)
         return exe
+
+    def read_accessible(self):
+        """What a screen reader reads of the window and its controls, by role: each element as the probe
+        gives it (acc), the window's with the elements its object lists."""
+        answer = self.session.probe("acc", WINDOW_CLASS)
+        elements = {child["id"]: child for child in answer["children"]}
+        return {role: answer["window"] if role == "MainWindow" else elements[control_id(role)]
+                for role in ACCESSIBLE_NAMES}
 
     def read_box(self):
         """The failure box's text, once it is shown and lies on the screen; then presses its OK button."""

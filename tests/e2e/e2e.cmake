@@ -3,7 +3,7 @@
 # with the others, on a display of its own and in a copy of the run's prefix
 # of its own, since a test kills every Wine process of its prefix.
 add_executable(probe EXCLUDE_FROM_ALL tests/probe/probe.c)
-target_link_libraries(probe PRIVATE project_flags shell32)
+target_link_libraries(probe PRIVATE project_flags shell32 oleacc ole32 oleaut32 uuid)
 add_dependencies(all_tests probe)
 
 # The harness's own window program, a stand-in for the installer's window.
@@ -63,6 +63,7 @@ add_e2e_test(faults test_faults.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>
     E2E_SIGNED_INSTALLER=${SIGNING_WORK}/VelkorinSetup.exe FIXTURES signed)
 add_e2e_test(elevation test_elevation.py E2E_LIMITED=$<TARGET_FILE:installer_limited>)
 add_e2e_test(codepages test_codepages.py)
+add_e2e_test(accessibility test_accessibility.py DOWNLOAD_PAGE_ADDRESS=${DOWNLOAD_PAGE_ADDRESS})
 
 # A DLL that logs its load and refuses it, planted beside the installer under
 # the names of the DLLs it loads; it needs nothing but kernel32.

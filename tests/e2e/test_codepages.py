@@ -3,17 +3,20 @@
 
 Its texts are GBK by design; the boxes, the label and the links'
 description take them converted from code page 936 to the wide entry
-points, and a path or the system's words from the system's own code page.
+points, a screen reader its names as UTF-16 converted the same way, and a
+path or the system's words from the system's own code page.
 Wine takes the system's code page from the locale, so each class runs the
 installer under one: 936 (as the installer's texts), 1252 (an English or
 European Windows) and 932 (a Japanese one). The texts are read back as
 Unicode: the boxes through the probe (GetDlgItemTextW, a box found by its
-title in UTF-16), the links with lnkinfo.
+title in UTF-16), the links with lnkinfo, the names through Active
+Accessibility.
 """
 import unittest
 
 from tools.harness import Session
-from tools.places import ACCESS_DENIED, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, PATH_NOT_FOUND, InstallTestCase
+from tools.places import (ACCESS_DENIED, ACCESSIBLE_NAMES, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, PATH_NOT_FOUND,
+                          InstallTestCase)
 
 DAMAGED_TEXT = "运行时出错!\r\n\r\n错误信息：安装程序已损坏，请重新下载。\r\n"
 
@@ -33,6 +36,11 @@ class CodePageChecks:
         program = self.session.start_program(self.damaged_copy())
         self.addCleanup(program.kill)
         self.assertEndsByRuntimeError(self.session, program, DAMAGED_TEXT)
+
+    def test_a_screen_readers_names_read_right(self):
+        self.start()
+        names = {role: element.get("name") for role, element in self.read_accessible().items()}
+        self.assertEqual(ACCESSIBLE_NAMES, names, f"expected the names a reader reads under {self.locale}")
 
     def test_failure_box_and_the_links_description_read_right(self):
         self.read_only(self.program_files)

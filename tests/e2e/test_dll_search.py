@@ -2,12 +2,13 @@
 """No DLL from the installer's own folder: a downloads folder may hold anything.
 
 The installer runs from a folder of its own, first as it is, with Wine's loader
-tracing every DLL it loads (WINEDEBUG=+loaddll), through a start, an install
-and a press on the note. Then a marker DLL (E2E_MARKER_DLL) lies beside it
+tracing every DLL it loads (WINEDEBUG=+loaddll), through a start, an install,
+a press on the note and a screen reader's reading of the window, the one run
+that may load oleacc. Then a marker DLL (E2E_MARKER_DLL) lies beside it
 under each name that trace gave but those loaded before its entry point, Wine
 is told to prefer a native DLL of each of those names, which makes its loader
 search the way Windows does for a name outside its KnownDLLs list (the
-program's folder first), and the three runs are made again: none may load a DLL
+program's folder first), and the four runs are made again: none may load a DLL
 from the installer's folder, by the trace or by the marker's own log, and each
 must end as it did.
 """
@@ -17,7 +18,7 @@ import shutil
 import unittest
 
 from tools.harness import poll
-from tools.places import INSTALL_CENTRE, InstallTestCase
+from tools.places import ACCESSIBLE_NAMES, INSTALL_CENTRE, InstallTestCase
 
 # Loaded before the installer's entry point, so nothing the installer does can
 # change where they come from; planted, they stop its start whatever it does.
@@ -43,7 +44,7 @@ BEFORE_ENTRY = {
     "imm32.dll": "Wine's user32 loads it while it initialises",
 }
 SYSTEM_FOLDER = "c:\\windows\\system32\\"
-PATHS = ["start", "install", "note"]
+PATHS = ["start", "install", "note", "reader"]
 # The close button's centre and a point of the note, in the window's client area.
 CLOSE_CENTRE = (482, 17)
 NOTE_POINT = (300, 355)
@@ -101,6 +102,9 @@ class DllSearchTest(InstallTestCase):
             self.session.click(window, *NOTE_POINT)
             self.assertTrue(poll(lambda: os.path.exists(self.browser_log), timeout=10),
                             "expected the note to open the download page")
+        elif path == "reader":
+            names = {role: element.get("name") for role, element in self.read_accessible().items()}
+            self.assertEqual(ACCESSIBLE_NAMES, names, "expected a reader to read every name")
         self.session.click(window, *(INSTALL_CENTRE if path == "install" else CLOSE_CENTRE))
         self.assertEqual(0, program.exit_code(10), "expected exit code 0 after the last press")
 
@@ -111,6 +115,8 @@ class DllSearchTest(InstallTestCase):
             self.assertIsNone(failure, f"the {path} run without markers")
             self.assertEqual([], [dll for dll in loaded if not dll.startswith(SYSTEM_FOLDER)],
                              f"expected the {path} run to load DLLs from the system folder alone")
+            self.assertEqual(path == "reader", SYSTEM_FOLDER + "oleacc.dll" in loaded,
+                             f"expected oleacc loaded by a reader's request alone, in the {path} run")
             names |= {dll.rsplit("\\", 1)[-1] for dll in loaded}
         planted = sorted(names - set(BEFORE_ENTRY))
         self.assertIn("shell32.dll", planted, "expected the install and the note to load the shell")

@@ -8,6 +8,7 @@ import unittest
 
 from tools.carried import with_layout
 from tools.harness import WINDOW_CLASS, E2ETestCase, Program, Session, SessionTestCase, installer, poll, test_per_row
+from tools.pack_layout import VERSION
 from tools.places import picture, read_bytes
 
 LAYOUT_ERROR = "运行时出错!\r\n\r\n错误信息：载入窗口模板数据段出错!\r\n"
@@ -61,7 +62,7 @@ def cut_window_settings(layout):
 CORRUPT_LAYOUTS = [
     ("cut short by a byte", cut(1), LAYOUT_ERROR),
     ("cut to nothing", lambda layout: layout.clear(), LAYOUT_ERROR),
-    ("an unknown version", put_u32(4, 2), LAYOUT_ERROR),
+    ("an unknown version", put_u32(4, VERSION + 1), LAYOUT_ERROR),
     ("a window count past what it holds", put_u32(8, 2), LAYOUT_ERROR),
     ("an entry count past what it holds", put_u32(16, 8), LAYOUT_ERROR),
     ("an unknown kind", put_u32(24, 4), LAYOUT_ERROR),

@@ -22,6 +22,19 @@
  *                           FormatMessage gives it in this prefix's language
  *   probe syscolor INDEX    the system colour INDEX (COLOR_BTNFACE is 15) as
  *                           [red, green, blue]
+ *   probe acc CLASS         what a screen reader reads of the first CLASS
+ *                           window and of each of its children in Z order,
+ *                           through Active Accessibility from this process:
+ *                           each window's client object as the window gives
+ *                           it (WM_GETOBJECT), its name, role, state, default
+ *                           action, location and parent's window, and for
+ *                           the window the children its object lists
+ *   probe act CLASS ID      asks the client object of the child ID (a hex
+ *                           identifier, or "window") for its default action;
+ *                           gives the HRESULT
+ *   probe acchit CLASS X Y  what the window's client object says lies at
+ *                           its client point (X, Y): the child's identifier,
+ *                           "window" or null
  *   probe run [NAME=VALUE...] EXE [ARG...]
  *                           runs EXE with those variables set in its
  *                           environment (an empty VALUE removes NAME) and the
@@ -38,7 +51,9 @@
  * top-level windows, parent client coordinates for children. Handles,
  * identifiers and styles are hex strings. Exit code 0 on success, 1 when no
  * window of CLASS exists (or `wait` timed out), 2 on a usage error. */
+#define COBJMACROS
 #include <windows.h>
+#include <oleacc.h>
 #include <shellapi.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -368,6 +383,159 @@ static int SystemColour(int index) {
     return 0;
 }
 
+/* Accessible objects. Names are read as UTF-16, as every reader reads them. */
+
+static IAccessible* ClientObject(HWND window, HRESULT* result) {
+    IAccessible* object = NULL;
+    *result = AccessibleObjectFromWindow(window, OBJID_CLIENT, &IID_IAccessible, (void**)&object);
+    return SUCCEEDED(*result) ? object : NULL;
+}
+
+static VARIANT Self(void) {
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    return self;
+}
+
+/* A child's identifier as dump writes it, "window" for the top-level one, or null. */
+static void PrintWindowOf(IUnknown* object, HWND top) {
+    HWND window = NULL;
+    IAccessible* accessible;
+    if (object && SUCCEEDED(IUnknown_QueryInterface(object, &IID_IAccessible, (void**)&accessible))) {
+        WindowFromAccessibleObject(accessible, &window);
+        IAccessible_Release(accessible);
+    }
+    if (window == top)
+        printf("\"window\"");
+    else if (window)
+        printf("\"0x%08lx\"", (unsigned long)GetWindowLongPtrA(window, GWLP_ID));
+    else
+        printf("null");
+}
+
+static void PrintText(const char* field, HRESULT(STDMETHODCALLTYPE* get)(IAccessible*, VARIANT, BSTR*),
+                      IAccessible* object) {
+    BSTR text = NULL;
+    HRESULT result = get(object, Self(), &text);
+    printf(",\"%s\":", field);
+    if (result == S_OK && text)
+        PrintString(text);
+    else
+        printf("null");
+    SysFreeString(text);
+}
+
+static void PrintNumber(const char* field, HRESULT(STDMETHODCALLTYPE* get)(IAccessible*, VARIANT, VARIANT*),
+                        IAccessible* object) {
+    VARIANT value;
+    VariantInit(&value);
+    HRESULT result = get(object, Self(), &value);
+    printf(",\"%s\":", field);
+    if (result == S_OK && value.vt == VT_I4)
+        printf("%ld", value.lVal);
+    else
+        printf("null");
+    VariantClear(&value);
+}
+
+static void PrintElement(HWND window, HWND top) {
+    HRESULT result;
+    IAccessible* object = ClientObject(window, &result);
+    printf("{\"id\":\"0x%08lx\",\"hr\":\"0x%08lx\"", (unsigned long)GetWindowLongPtrA(window, GWLP_ID),
+           (unsigned long)result);
+    if (!object) {
+        printf("}");
+        return;
+    }
+    PrintText("name", object->lpVtbl->get_accName, object);
+    PrintNumber("role", object->lpVtbl->get_accRole, object);
+    PrintNumber("state", object->lpVtbl->get_accState, object);
+    PrintText("action", object->lpVtbl->get_accDefaultAction, object);
+    LONG left = 0, top_ = 0, width = 0, height = 0;
+    result = IAccessible_accLocation(object, &left, &top_, &width, &height, Self());
+    if (SUCCEEDED(result)) printf(",\"location\":[%ld,%ld,%ld,%ld]", left, top_, width, height);
+    IDispatch* parent = NULL;
+    IAccessible_get_accParent(object, &parent);
+    printf(",\"parent\":");
+    PrintWindowOf((IUnknown*)parent, top);
+    if (parent) IDispatch_Release(parent);
+    if (window == top) {
+        VARIANT children[64];
+        LONG count = 0;
+        result = AccessibleChildren(object, 0, 64, children, &count);
+        printf(",\"listed\":[");
+        for (LONG i = 0; SUCCEEDED(result) && i < count; i++) {
+            if (i) printf(",");
+            if (children[i].vt == VT_DISPATCH)
+                PrintWindowOf((IUnknown*)children[i].pdispVal, top);
+            else
+                printf("null");
+            VariantClear(&children[i]);
+        }
+        printf("]");
+    }
+    IAccessible_Release(object);
+    printf("}");
+}
+
+static int Accessible(HWND window) {
+    printf("{\"window\":");
+    PrintElement(window, window);
+    printf(",\"children\":[");
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        PrintElement(child, window);
+        if (GetWindow(child, GW_HWNDNEXT)) printf(",");
+    }
+    printf("]}\n");
+    return 0;
+}
+
+static HWND ChildNamed(HWND window, const char* id) {
+    if (strcmp(id, "window") == 0) return window;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if ((unsigned long)GetWindowLongPtrA(child, GWLP_ID) == strtoul(id, NULL, 16)) return child;
+    return NULL;
+}
+
+static int DefaultAction(HWND window, const char* id) {
+    HWND target = ChildNamed(window, id);
+    if (!target) {
+        printf("{\"error\":\"no child %s\"}\n", id);
+        return 1;
+    }
+    HRESULT result;
+    IAccessible* object = ClientObject(target, &result);
+    if (object) {
+        result = IAccessible_accDoDefaultAction(object, Self());
+        IAccessible_Release(object);
+    }
+    printf("{\"hr\":\"0x%08lx\"}\n", (unsigned long)result);
+    return 0;
+}
+
+static int HitTest(HWND window, int x, int y) {
+    POINT point = {x, y};
+    ClientToScreen(window, &point);
+    HRESULT result;
+    IAccessible* object = ClientObject(window, &result);
+    VARIANT hit;
+    VariantInit(&hit);
+    if (object) result = IAccessible_accHitTest(object, point.x, point.y, &hit);
+    printf("{\"hr\":\"0x%08lx\",\"hit\":", (unsigned long)result);
+    if (hit.vt == VT_DISPATCH)
+        PrintWindowOf((IUnknown*)hit.pdispVal, window);
+    else if (hit.vt == VT_I4 && hit.lVal == CHILDID_SELF)
+        printf("\"window\"");
+    else
+        printf("null");
+    printf("}\n");
+    VariantClear(&hit);
+    if (object) IAccessible_Release(object);
+    return 0;
+}
+
 static int Missing(const char* className) {
     printf("{\"error\":\"no window of class %s\"}\n", className);
     return 1;
@@ -402,12 +570,19 @@ int main(int argc, char** argv) {
                       : Missing(className);
     if (strcmp(command, "cwd") == 0 && argc == 3)
         return window ? CurrentDirectory(window) : Missing(className);
+    if (strcmp(command, "acc") == 0 && argc == 3 && window && SUCCEEDED(CoInitialize(NULL)))
+        return Accessible(window);
+    if (strcmp(command, "act") == 0 && argc == 4 && window && SUCCEEDED(CoInitialize(NULL)))
+        return DefaultAction(window, argv[3]);
+    if (strcmp(command, "acchit") == 0 && argc == 5 && window && SUCCEEDED(CoInitialize(NULL)))
+        return HitTest(window, atoi(argv[3]), atoi(argv[4]));
     if (strcmp(command, "restore") == 0 && argc == 3)
         return window ? Posted(PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0)) : Missing(className);
 usage:
-    fprintf(stderr,
-            "usage: probe dump|close|restore|cwd CLASS | hit CLASS X Y | quit CLASS N"
-            " | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | message CODE | syscolor INDEX"
-            " | run [NAME=VALUE...] EXE [ARG...]\n");
+    fprintf(
+        stderr,
+        "usage: probe dump|close|restore|cwd|acc CLASS | hit|acchit CLASS X Y | quit CLASS N | act CLASS ID"
+        " | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | message CODE | syscolor INDEX"
+        " | run [NAME=VALUE...] EXE [ARG...]\n");
     return 2;
 }

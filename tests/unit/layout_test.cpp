@@ -33,6 +33,7 @@ struct EntrySpec {
     uint32_t id = 0x16010002;
     uint32_t kind = KindPicBtn;
     std::string name = "b";
+    std::string accessibleName = "安装";
     int32_t width = 10;
     uint32_t flags = 1;
     uint32_t parent = 0;
@@ -45,7 +46,7 @@ struct EntrySpec {
 void AddEntry(Blob& b, const EntrySpec& e) {
     b.U32(e.id).U32(e.kind).Text(e.name);
     b.U32(1).U32(2).U32((uint32_t)e.width).U32(4);
-    b.U32(e.flags).U32(0).U32(0).Text("").U32(e.parent);
+    b.U32(e.flags).U32(0).U32(0).Text("").Text(e.accessibleName).U32(e.parent);
     b.U32(e.bindingCount);
     for (uint32_t i = 0; i < e.bindingCount && i < 8; i++) {
         b.U32(0);
@@ -105,6 +106,8 @@ TEST(Layout, ReadsAWellFormedBlob) {
     EXPECT_EQ(KindPicBtn, b.kind);
     EXPECT_TRUE(BytesEqual(b.name, "b"));
     EXPECT_EQ(0, b.name.data[b.name.size]) << "texts keep their NUL in place";
+    EXPECT_TRUE(BytesEqual(b.accessibleName, "安装"));
+    EXPECT_EQ(0, b.accessibleName.data[b.accessibleName.size]);
     EXPECT_EQ(1, b.rect.left);
     EXPECT_EQ(2, b.rect.top);
     EXPECT_EQ(10, b.rect.width);
@@ -195,7 +198,8 @@ TEST(Layout, RejectsMalformedBlobs) {
     };
 
     withBlob("wrong magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; });
-    withBlob("unknown version", [](std::vector<uint8_t>& b) { b[4] = 2; });
+    withBlob("unknown version", [](std::vector<uint8_t>& b) { b[4] = LayoutVersion + 1; });
+    withBlob("the version before accessible names", [](std::vector<uint8_t>& b) { b[4] = 1; });
     withBlob("more windows than the table holds", [](std::vector<uint8_t>& b) { b[8] = MaxWindows + 1; });
     withBlob("a window counted but missing", [](std::vector<uint8_t>& b) { b[8] = 2; });
     withBlob("no entries", [](std::vector<uint8_t>& b) { b[16] = 0; });
@@ -305,13 +309,23 @@ TEST(Layout, TheInstallersLayout) {
         {0x16010004, KindPicBtn, "图形按钮2", {465, 1, 34, 32}, true, EventClick, "OnCloseClick"},
         {0x16010002, KindPicBtn, "图形按钮1", {115, 219, 283, 125}, true, EventClick, "OnInstallClick"},
     };
+    // What a screen reader calls each, in the same order.
+    const char* const accessibleNames[] = {"Velkorin 7.5 安装程序",
+                                           "如果无法运行，请您安装Microsoft .NET Framework4.0",
+                                           "正在安装...",
+                                           "安装完成",
+                                           "最小化",
+                                           "关闭",
+                                           "快速安装"};
     ASSERT_EQ(sizeof expected / sizeof expected[0], w->entryCount);
+    ASSERT_EQ(sizeof accessibleNames / sizeof accessibleNames[0], w->entryCount);
     for (uint32_t i = 0; i < w->entryCount; i++) {
         const LayoutEntry& e = w->entries[i];
         std::string where = "entry " + std::to_string(i) + " " + expected[i].name;
         EXPECT_EQ(expected[i].id, e.id) << where;
         EXPECT_EQ(expected[i].kind, e.kind) << where;
         EXPECT_TRUE(BytesEqual(e.name, expected[i].name)) << where;
+        EXPECT_TRUE(BytesEqual(e.accessibleName, accessibleNames[i])) << where;
         EXPECT_EQ(expected[i].rect.left, e.rect.left) << where;
         EXPECT_EQ(expected[i].rect.top, e.rect.top) << where;
         EXPECT_EQ(expected[i].rect.width, e.rect.width) << where;

@@ -1,0 +1,19 @@
+// What a screen reader finds of the program's windows, through Microsoft
+// Active Accessibility: each window answers with an object of its own, which
+// names it as its layout entry does and gives its kind's role, its state and
+// its default action. Where it lies, its parent, its neighbours and what
+// lies under a point are the system's standard object's.
+#pragma once
+#include "shell/controls.h"
+
+// The answer to WM_GETOBJECT of an element's window (control: nullptr for
+// the window itself). Only the client area has an object of the element's;
+// any other request, or an object that cannot be made, is the system's.
+LRESULT AnswerGetObject(HWND window, const LayoutEntry* entry, const Control* control, WPARAM wParam,
+                        LPARAM lParam);
+
+// A reader's press of a control is posted to the control's window, so that
+// the message loop runs it, as a click of the pointer would run, after the
+// reader's call has returned.
+constexpr UINT DefaultActionMessage = 0x8066;
+void RunDefaultAction(const Control* control);
