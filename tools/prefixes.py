@@ -37,12 +37,17 @@ PLACE_NAME = "velkorin-e2e-"
 
 
 def wine_env(prefix, **variables):
-    """The Unix environment of a Wine process in prefix: HOME inside it, nothing of the machine's Wine setup
-    (no Mono or Gecko, no menu entries), no debugger, code page 936; variables added or changed.
+    """The Unix environment of a Wine process in prefix: HOME and TMPDIR inside it, nothing of the machine's
+    Wine setup (no Mono or Gecko, no menu entries), no debugger, code page 936; variables added or changed.
+
+    Debian's Wine keeps its server's socket in a folder that it makes in TMPDIR (where the system gives the
+    user no /run/user folder), names in the prefix and never removes: inside the prefix, it goes with the
+    prefix, and each copy's server has a folder of the copy's own.
 
     Wine starts winedbg for a crashed program, which races the program's own end with its exception code
     and, when it wins, ends it with exit code 0: a crash must never pass for a clean exit."""
-    return {**os.environ, "WINEPREFIX": prefix, "HOME": os.path.join(prefix, "home"), "WINEDEBUG": "-all",
+    return {**os.environ, "WINEPREFIX": prefix, "HOME": os.path.join(prefix, "home"),
+            "TMPDIR": os.path.join(prefix, "tmp"), "WINEDEBUG": "-all",
             "WINEDLLOVERRIDES": "mscoree,mshtml,winemenubuilder.exe,winedbg.exe=", "LANG": "zh_CN.UTF-8",
             "LC_ALL": "zh_CN.UTF-8", **variables}
 
@@ -111,9 +116,11 @@ def make(prefix, user=None):
     env = wine_env(prefix)
     subprocess.run(as_user(user, ["wineserver", "-k"]), env=env, stderr=subprocess.DEVNULL)
     shutil.rmtree(prefix, ignore_errors=True)
-    os.makedirs(os.path.join(prefix, "home"))
+    folders = (prefix, env["HOME"], env["TMPDIR"])
+    for folder in folders[1:]:
+        os.makedirs(folder)
     if user:
-        for folder in (prefix, os.path.join(prefix, "home")):
+        for folder in folders:
             os.chown(folder, *user)
     subprocess.run(as_user(user, ["wineboot", "-i"]), env=env, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, check=True)
