@@ -4,8 +4,10 @@ they run side by side (tests/e2e/cases.cmake):
 
     cd tests/e2e && python3 -m tools.cases SCRIPT...
 
-prints "SCRIPT TEST" a line, TEST as unittest takes it on SCRIPT's command line
-(Class.test): what unittest.main would run of SCRIPT, test by test.
+prints "SCRIPT TEST [FIXTURE...]" a line, TEST as unittest takes it on
+SCRIPT's command line (Class.test): what unittest.main would run of SCRIPT,
+test by test, with the ctest fixtures that its class needs beside its suite's
+(the class's ctest_fixtures).
 """
 import importlib
 import sys
@@ -24,7 +26,7 @@ def main():
     for script in sys.argv[1:]:
         module = importlib.import_module(script.removesuffix(".py"))
         for test in tests(unittest.defaultTestLoader.loadTestsFromModule(module)):
-            print(script, test.id().removeprefix(module.__name__ + "."))
+            print(script, test.id().removeprefix(module.__name__ + "."), *getattr(test, "ctest_fixtures", ()))
 
 
 if __name__ == "__main__":

@@ -8,7 +8,10 @@ Several sessions of different sizes may follow one another in one test.
 
 A session may run Wine as an unprivileged user in a prefix that user owns
 (setpriv), since root ignores file permissions; the display and the output
-files stay root's.
+files stay root's. A session's files lie beside its prefix; another user's
+session hands them to that user and copies a program it runs from elsewhere
+among them first, since the build tree may lie in a folder that only root may
+enter.
 
 ctest runs each test by itself, side by side with others: a test's sessions
 run in its own copy of the run's prefix (tools/prefixes.py), since a session
@@ -43,6 +46,7 @@ import io
 import json
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import time
@@ -136,6 +140,7 @@ class Session:
         self.xvfb = None
         self.programs = []
         self.files = None
+        self.copies = {}
         self.browser_set = False
 
     def __enter__(self):
@@ -155,7 +160,10 @@ class Session:
             raise
 
     def _start(self):
-        self.files = tempfile.TemporaryDirectory(prefix="e2e-")
+        self.files = tempfile.TemporaryDirectory(prefix="e2e-", dir=os.path.dirname(self.prefix))
+        if self.user:
+            os.chown(self.files.name, *self.user)
+        self.copies = {}
         self.xvfb, self.display = start_display(*self.size)
 
     def stop(self):
@@ -177,6 +185,19 @@ class Session:
     def command(self, *command):
         """A Wine command line of this session: run as its user, if it has one."""
         return as_user(self.user, command)
+
+    def reachable(self, program):
+        """The program, or for a session of another user, unless it lies beside the prefix, a copy of it
+        in the session's files, which that user owns."""
+        if not self.user or program.startswith(os.path.dirname(self.prefix) + os.sep):
+            return program
+        if program not in self.copies:
+            folder = os.path.join(self.files.name, f"copy{len(self.copies)}")
+            os.mkdir(folder)
+            self.copies[program] = shutil.copy(program, folder)
+            for path in (folder, self.copies[program]):
+                os.chown(path, *self.user)
+        return self.copies[program]
 
     def env(self):
         """The Unix environment of a Wine process of this session."""
@@ -212,10 +233,10 @@ class Session:
         """
         output_path = os.path.join(self.files.name, f"program{len(self.programs)}.out")
         variables = [f"{name}={value or ''}" for name, value in (windows_env or {}).items()]
+        exe, probe = self.reachable(exe), self.reachable(self.probe_exe)
         windows_exe = windows_exe or "Z:" + exe.replace("/", "\\")
         with open(output_path, "wb") as output:
-            process = subprocess.Popen(self.command("wine", self.probe_exe, "run", *variables, windows_exe,
-                                                    *arguments),
+            process = subprocess.Popen(self.command("wine", probe, "run", *variables, windows_exe, *arguments),
                                        cwd=os.path.dirname(exe), env=dict(self.env(), **(wine_env or {})),
                                        stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT)
         program = Program(process, output_path)
@@ -227,8 +248,9 @@ class Session:
         # Files, not pipes: the Wine system processes that a first Wine process
         # starts inherit its output, and would hold a pipe open for good.
         with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
-            code = subprocess.run(self.command("wine", self.probe_exe, *map(str, args)), env=self.env(),
-                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=60).returncode
+            code = subprocess.run(self.command("wine", self.reachable(self.probe_exe), *map(str, args)),
+                                  env=self.env(), stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                  timeout=60).returncode
             out.seek(0)
             err.seek(0)
             stdout, stderr = out.read(), err.read()

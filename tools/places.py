@@ -5,7 +5,7 @@ prefix, the texts it shows, and a test case that starts it and reads its box.
 Wine runs as root here, which ignores file permissions, so a place that may
 not be written is a read-only bind mount of itself; Wine reports that as
 access refused. A read-only file refuses only a user other than root, whom
-unprivileged_session runs Wine as.
+the sessions of Unprivileged tests run Wine as.
 """
 import os
 import pwd
@@ -91,10 +91,16 @@ def link_fields(path):
     return fields
 
 
-def unprivileged_session():
-    """A session as the unprivileged user velkorin-e2e, in a copy of the prefix made for that user beside the
-    run's: root ignores file permissions, so only such a user meets a read-only file as a user does."""
-    return Session(prefix=copy(unprivileged(os.environ["E2E_MADE_PREFIX"])), user=unprivileged_user())
+class Unprivileged:
+    """Makes the session of a SessionTestCase one as the unprivileged user velkorin-e2e, in a copy of the
+    prefix made for that user: root ignores file permissions, so only such a user meets a read-only file as
+    a user does. ctest makes that prefix for these tests alone (the fixture wine_unprivileged)."""
+
+    ctest_fixtures = ("wine_unprivileged",)
+
+    @classmethod
+    def new_session(cls):
+        return Session(prefix=copy(unprivileged(os.environ["E2E_MADE_PREFIX"])), user=unprivileged_user())
 
 
 class InstallTestCase(SessionTestCase):

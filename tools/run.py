@@ -21,7 +21,8 @@ from tools.places import BANNER_ID, FINISH_ID, INSTALL_CENTRE, link_fields
 
 def sandbox(build):
     prefix = os.path.join(build, "run-prefix")
-    if not os.path.isdir(os.path.join(prefix, "drive_c")):
+    # wineboot's drive_c, and the folder for Wine's server that make gives a prefix.
+    if not all(os.path.isdir(os.path.join(prefix, folder)) for folder in ("drive_c", "tmp")):
         print(f"Making the sandbox Wine prefix {prefix} (once, about 15 s)")
         prefixes.make(prefix)
     return prefix

@@ -1,6 +1,7 @@
 # Read by ctest as it starts, after the suites that add_e2e_test recorded
 # (build/e2e-suites.cmake): each test of each suite, as tools/cases.py lists
-# it, becomes a ctest test of its own, which ctest runs beside the others.
+# it, becomes a ctest test of its own, which ctest runs beside the others,
+# with its suite's fixtures and those its class names.
 set(scripts)
 foreach(suite IN LISTS E2E_SUITES)
     list(APPEND scripts ${E2E_${suite}_SCRIPT})
@@ -17,12 +18,12 @@ foreach(line IN LISTS lines)
         continue()
     endif()
     string(REPLACE " " ";" fields "${line}")
-    list(GET fields 0 script)
-    list(GET fields 1 test)
+    list(POP_FRONT fields script test)
     foreach(suite IN LISTS E2E_SUITES)
         if(E2E_${suite}_SCRIPT STREQUAL script)
+            set(fixtures ${E2E_${suite}_FIXTURES} ${fields})
             add_test(${suite}.${test} ${E2E_PYTHON} ${E2E_SCRIPTS}/${script} ${test})
-            set_tests_properties(${suite}.${test} PROPERTIES FIXTURES_REQUIRED "${E2E_${suite}_FIXTURES}"
+            set_tests_properties(${suite}.${test} PROPERTIES FIXTURES_REQUIRED "${fixtures}"
                 ENVIRONMENT "${E2E_${suite}_ENVIRONMENT}")
         endif()
     endforeach()

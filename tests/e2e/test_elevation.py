@@ -15,7 +15,7 @@ import unittest
 
 from tools.harness import installer
 from tools.places import (ACCESS_DENIED, CANCELLED, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, InstallTestCase,
-                          read_bytes, unprivileged_session)
+                          Unprivileged, read_bytes)
 
 ELEVATED = "/elevated"
 
@@ -105,13 +105,9 @@ class ElevationTest(ElevationTestCase):
                 self.assertEqual(0, self.program.exit_code(), "expected exit code 0 after Escape")
 
 
-class RefusedTooTest(ElevationTestCase):
+class RefusedTooTest(Unprivileged, ElevationTestCase):
     """An unprivileged user and a read-only Program Files: the elevated run, the same user under Wine, is
     refused as the first was."""
-
-    @classmethod
-    def new_session(cls):
-        return unprivileged_session()
 
     def test_elevated_run_refused_too_fails_both_steps_and_the_links_are_made(self):
         self.read_only(self.program_files)

@@ -23,7 +23,7 @@ from tools import carried
 from tools.harness import installer, poll, signed_installer, test_per_row
 from tools.places import (ACCESS_DENIED, AWAY, BANNER_LEFT, DESKTOP_LINK_TEXT, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE,
                           INSTALL_RECT, MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND, PAYLOAD, SHARING_VIOLATION, TARGET,
-                          InstallTestCase, link_fields, picture, read_bytes, unprivileged_session, write_bytes)
+                          InstallTestCase, Unprivileged, link_fields, picture, read_bytes, write_bytes)
 
 DISK_FULL = 112
 FILENAME_TOO_LONG = 206
@@ -530,13 +530,9 @@ class FaultTest(FaultCase):
 
 # A damaged copy never reaches the places, for any user: FaultTest runs them.
 @test_per_row([row for row in ROWS if "read-only" in row.situation], "run_row")
-class UnprivilegedFaultTest(FaultCase):
+class UnprivilegedFaultTest(Unprivileged, FaultCase):
     """The rows of read-only places as an unprivileged user, whom Wine refuses what the files' rights refuse:
     root writes to a read-only file whatever its rights say."""
-
-    @classmethod
-    def new_session(cls):
-        return unprivileged_session()
 
 
 if __name__ == "__main__":

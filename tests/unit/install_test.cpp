@@ -769,6 +769,8 @@ LinkFields LoadLink(const std::string& file) {
 }
 
 // The links stay in the wrapper's links folder, which then reads them with lnkinfo.
+// They are named relative to it as the current folder: "bare" holds no "."
+// anywhere, which the links folder's own path may (a clone in a mktemp -d folder).
 TEST(CreateShortcut, SavedLinkHoldsWhatWasGiven) {
     const std::string links = Place("INSTALL_TEST_LINKS");
     ASSERT_FALSE(links.empty()) << "run through tests/install/run_install_tests.py";
@@ -781,16 +783,22 @@ TEST(CreateShortcut, SavedLinkHoldsWhatWasGiven) {
         const char* savedAs;
     };
     const Case cases[] = {
-        {"\\full.lnk", ShortcutDescription, "/quick now", "C:\\windows", "\\full.lnk"},
-        {"/bare", nullptr, nullptr, nullptr, "\\bare.lnk"},
-        {"\\empty description.lnk", "", nullptr, nullptr, "\\empty description.lnk"},
+        {"full.lnk", ShortcutDescription, "/quick now", "C:\\windows", "full.lnk"},
+        {"bare", nullptr, nullptr, nullptr, "bare.lnk"},
+        {"empty description.lnk", "", nullptr, nullptr, "empty description.lnk"},
     };
+    char current[MAX_PATH];
+    ASSERT_TRUE(GetCurrentDirectoryA(MAX_PATH, current));
+    ASSERT_TRUE(SetCurrentDirectoryA(links.c_str())) << links;
+    struct Back {
+        const char* folder;
+        ~Back() { SetCurrentDirectoryA(folder); }
+    } back{current};
     for (const Case& c : cases) {
-        std::string link = links + c.link;
-        EXPECT_EQ(Done, CreateShortcut(link.c_str(), target, c.description, c.arguments, c.workingFolder))
-            << link;
-        LinkFields fields = LoadLink(links + c.savedAs);
-        ASSERT_TRUE(fields.loaded) << "loading " << links + c.savedAs;
+        EXPECT_EQ(Done, CreateShortcut(c.link, target, c.description, c.arguments, c.workingFolder))
+            << c.link;
+        LinkFields fields = LoadLink(links + "\\" + c.savedAs);
+        ASSERT_TRUE(fields.loaded) << "loading " << links << "\\" << c.savedAs;
         EXPECT_EQ(fields.path, target) << c.savedAs;
         EXPECT_EQ(fields.description, c.description ? c.description : "") << c.savedAs;
         EXPECT_EQ(fields.arguments, c.arguments ? c.arguments : "") << c.savedAs;
