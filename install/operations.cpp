@@ -95,6 +95,18 @@ Outcome CheckTarget(const char* target) {
     return Done;
 }
 
+// A real-time scanner opens a file just written for a moment, letting
+// nobody move it: the move is tried again, waiting longer each time, for
+// about two seconds.
+bool MoveOver(const char* from, const char* to) {
+    for (DWORD wait = 15;; wait *= 2) {
+        if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return true;
+        DWORD error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || wait > 1000) return false;
+        Sleep(wait);
+    }
+}
+
 bool NameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
 // The temporary's name with its last byte one of these names a file of our
@@ -127,7 +139,7 @@ Outcome ReplaceEntry(const char* temporary) {
     }
     if (file == INVALID_HANDLE_VALUE) return Refusal(own, error, true);
     CloseHandle(file);
-    if (MoveFileExA(own, temporary, MOVEFILE_REPLACE_EXISTING) && DeleteFileA(temporary)) return Done;
+    if (MoveOver(own, temporary) && DeleteFileA(temporary)) return Done;
     error = GetLastError();
     DeleteFileA(own);
     return Refusal(temporary, error, true);
@@ -186,8 +198,16 @@ Outcome WriteBeside(const char* path, const uint8_t* bytes, uint32_t count) {
     if (file != INVALID_HANDLE_VALUE) {
         outcome = WriteAll(file, bytes, count);
         if (!CloseHandle(file) && outcome.cause == StepDone) outcome = Failed(GetLastError());
-        if (outcome.cause == StepDone && !MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING))
-            outcome = Refusal(target, GetLastError(), false);
+        if (outcome.cause == StepDone && !MoveOver(temporary, target)) {
+            DWORD error = GetLastError();
+            // A temporary still held (the move could not open it), or one
+            // with no target beside it, fails the move itself: the folder
+            // let it be made, so no right is missing.
+            outcome =
+                error == ERROR_SHARING_VIOLATION || GetFileAttributesA(target) == INVALID_FILE_ATTRIBUTES
+                    ? Outcome{SystemError, true, error}
+                    : Refusal(target, error, false);
+        }
     }
     if (outcome.cause != StepDone) RemoveTemporary(temporary);
     return outcome;

@@ -527,10 +527,13 @@ TEST_F(WriteBesideTest, ObstacleAtTheTemporaryIsNamedThere) {
 }
 
 // The earlier executable opened by another program after it was checked and
-// before the new one is moved over it: the file is in use, whoever asks.
-TEST_F(WriteBesideTest, TargetOpenedBeforeTheMoveIsInUse) {
+// before the new one is moved over it, as a scanner opens a file for a
+// moment: the move waits about two seconds for it; held longer, the file is
+// in use, whoever asks.
+TEST_F(WriteBesideTest, TargetOpenedBeforeTheMoveIsWaitedForAWhile) {
     struct Race {
         std::string target, temporary;
+        DWORD hold;  // milliseconds, or INFINITE: until the step has ended
         HANDLE held;
         static DWORD WINAPI OpenOnceWritten(void* context) {
             auto* race = (Race*)context;
@@ -538,22 +541,37 @@ TEST_F(WriteBesideTest, TargetOpenedBeforeTheMoveIsInUse) {
             }
             race->held = CreateFileA(race->target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                      nullptr, OPEN_EXISTING, 0, nullptr);
+            if (race->hold != INFINITE && race->held != INVALID_HANDLE_VALUE) {
+                Sleep(race->hold);
+                CloseHandle(race->held);
+            }
             return 0;
         }
-    } race = {scratch + "\\Quorvane7.5.exe", scratch + "\\Quorvane7.5.ex~", INVALID_HANDLE_VALUE};
-    WriteFileBytes(race.target, "an earlier build");
+    };
     // Large enough that the write outlasts the other thread's wait by far.
     std::vector<uint8_t> block = MakeBlock(Pattern(64 << 20, 6));
-    HANDLE thread = CreateThread(nullptr, 0, Race::OpenOnceWritten, &race, 0, nullptr);
-    ASSERT_TRUE(thread) << "error " << GetLastError();
-    Outcome outcome = WriteBytesToFile(race.target.c_str(), AsBlock(block));
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    ASSERT_NE(INVALID_HANDLE_VALUE, race.held) << "the other thread could not open the target";
-    CloseHandle(race.held);
-    EXPECT_EQ((Outcome{SystemError, false, ERROR_SHARING_VIOLATION}), outcome);
-    EXPECT_EQ(ReadFileBytes(race.target), "an earlier build");
-    EXPECT_EQ(FolderEntries(scratch), std::vector<std::string>{"Quorvane7.5.exe"}) << "no temporary may stay";
+    for (DWORD hold : {(DWORD)1000, (DWORD)INFINITE}) {
+        SCOPED_TRACE(hold == INFINITE ? "held until the step ended" : "held for a second");
+        Race race = {scratch + "\\Quorvane7.5.exe", scratch + "\\Quorvane7.5.ex~", hold,
+                     INVALID_HANDLE_VALUE};
+        WriteFileBytes(race.target, "an earlier build");
+        HANDLE thread = CreateThread(nullptr, 0, Race::OpenOnceWritten, &race, 0, nullptr);
+        ASSERT_TRUE(thread) << "error " << GetLastError();
+        Outcome outcome = WriteBytesToFile(race.target.c_str(), AsBlock(block));
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        ASSERT_NE(INVALID_HANDLE_VALUE, race.held) << "the other thread could not open the target";
+        if (hold == INFINITE) {
+            CloseHandle(race.held);
+            EXPECT_EQ((Outcome{SystemError, false, ERROR_SHARING_VIOLATION}), outcome);
+            EXPECT_EQ(ReadFileBytes(race.target), "an earlier build");
+        } else {
+            EXPECT_EQ(Done, outcome);
+            EXPECT_TRUE(ReadFileBytes(race.target) == Pattern(64 << 20, 6)) << "the target after the wait";
+        }
+        EXPECT_EQ(FolderEntries(scratch), std::vector<std::string>{"Quorvane7.5.exe"})
+            << "no temporary may stay";
+    }
 }
 
 // Files at names of our own are someone else's, a folder too: the next name
