@@ -95,24 +95,52 @@ Outcome CheckTarget(const char* target) {
     return Done;
 }
 
+// A real-time scanner opens a file just written for a moment, letting
+// nobody move it: the move is tried again, waiting longer each time, for
+// about two seconds.
+bool MoveOver(const char* from, const char* to) {
+    for (DWORD wait = 15;; wait *= 2) {
+        if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return true;
+        DWORD error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || wait > 1000) return false;
+        Sleep(wait);
+    }
+}
+
+bool NameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+// The temporary's name with its last byte one of these names a file of our
+// own beside it: no name a user's file is likely to have, and each byte a
+// GBK trail byte, so it ends the name whatever byte it replaces.
+constexpr char OwnLastBytes[] = "{}[]";
+
 // Whatever entry stands at the temporary's name goes, a link as a link,
-// never the file it names: a file of our own, made under a unique name, is
-// moved over the entry and then removed (a move replaces a link, where
-// Wine's delete follows it to its file and deletes that). A folder, or a
-// file that will not be replaced, refuses the step.
-Outcome ReplaceEntry(const char* temporary, size_t folderLength) {
+// never the file it names: a file of our own, made new (CREATE_NEW, so never
+// one that stood there), is moved over the entry and then removed (a move
+// replaces a link, where Wine's delete follows it to its file and deletes
+// that). A folder, or a file that will not be replaced, refuses the step;
+// where no file of our own can be made, the system's error does.
+Outcome ReplaceEntry(const char* temporary) {
     // Refused as at the target, on every system alike (Wine's move would
     // replace a read-only file).
     DWORD attributes = GetFileAttributesA(temporary);
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
         return Refusal(temporary, ERROR_ACCESS_DENIED, true);
-    char folder[MAX_PATH], own[MAX_PATH];
-    memcpy(folder, temporary, folderLength);
-    folder[folderLength] = 0;
-    if (!GetTempFileNameA(folder, "Vel", 0, own)) return {SystemError, true, ERROR_FILE_EXISTS};
-    if (MoveFileExA(own, temporary, MOVEFILE_REPLACE_EXISTING) && DeleteFileA(temporary)) return Done;
-    DWORD error = GetLastError();
+    char own[MAX_PATH];
+    size_t last = strlen(temporary) - 1;
+    memcpy(own, temporary, last + 2);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD error = ERROR_FILE_EXISTS;
+    for (const char* byte = OwnLastBytes; *byte && file == INVALID_HANDLE_VALUE && NameTaken(error); byte++) {
+        own[last] = *byte;
+        file = CreateFileA(own, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = GetLastError();
+    }
+    if (file == INVALID_HANDLE_VALUE) return Refusal(own, error, true);
+    CloseHandle(file);
+    if (MoveOver(own, temporary) && DeleteFileA(temporary)) return Done;
+    error = GetLastError();
     DeleteFileA(own);
     return Refusal(temporary, error, true);
 }
@@ -120,15 +148,15 @@ Outcome ReplaceEntry(const char* temporary, size_t folderLength) {
 // The temporary made anew (CREATE_NEW), so a name planted since it was
 // cleared fails the step instead of being followed. A missing folder is the
 // target's to name.
-Outcome CreateTemporary(const char* temporary, size_t folderLength, HANDLE* file) {
+Outcome CreateTemporary(const char* temporary, HANDLE* file) {
     auto create = [&] {
         *file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         return *file != INVALID_HANDLE_VALUE;
     };
     if (create()) return Done;
     DWORD error = GetLastError();
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
-        Outcome cleared = ReplaceEntry(temporary, folderLength);
+    if (NameTaken(error)) {
+        Outcome cleared = ReplaceEntry(temporary);
         if (cleared.cause != StepDone) return cleared;
         if (create()) return Done;
         error = GetLastError();
@@ -137,8 +165,8 @@ Outcome CreateTemporary(const char* temporary, size_t folderLength, HANDLE* file
 }
 
 // What stands at the temporary goes, as a link goes: never the file it names.
-void RemoveTemporary(const char* temporary, size_t folderLength) {
-    if (GetFileAttributesA(temporary) != INVALID_FILE_ATTRIBUTES) ReplaceEntry(temporary, folderLength);
+void RemoveTemporary(const char* temporary) {
+    if (GetFileAttributesA(temporary) != INVALID_FILE_ATTRIBUTES) ReplaceEntry(temporary);
 }
 
 // All the bytes, or the reason; a disk file takes all or fails, short only when full.
@@ -164,17 +192,24 @@ Outcome WriteBeside(const char* path, const uint8_t* bytes, uint32_t count) {
     size_t length = strlen(target);
     memcpy(temporary, target, length + 1);
     temporary[length - 1] = TemporaryLastByte(temporary[length - 1]);
-    size_t folderLength = name - target;
     HANDLE file = INVALID_HANDLE_VALUE;
     Outcome outcome = CheckTarget(target);
-    if (outcome.cause == StepDone) outcome = CreateTemporary(temporary, folderLength, &file);
+    if (outcome.cause == StepDone) outcome = CreateTemporary(temporary, &file);
     if (file != INVALID_HANDLE_VALUE) {
         outcome = WriteAll(file, bytes, count);
         if (!CloseHandle(file) && outcome.cause == StepDone) outcome = Failed(GetLastError());
-        if (outcome.cause == StepDone && !MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING))
-            outcome = Refusal(target, GetLastError(), false);
+        if (outcome.cause == StepDone && !MoveOver(temporary, target)) {
+            DWORD error = GetLastError();
+            // A temporary still held (the move could not open it), or one
+            // with no target beside it, fails the move itself: the folder
+            // let it be made, so no right is missing.
+            outcome =
+                error == ERROR_SHARING_VIOLATION || GetFileAttributesA(target) == INVALID_FILE_ATTRIBUTES
+                    ? Outcome{SystemError, true, error}
+                    : Refusal(target, error, false);
+        }
     }
-    if (outcome.cause != StepDone) RemoveTemporary(temporary, folderLength);
+    if (outcome.cause != StepDone) RemoveTemporary(temporary);
     return outcome;
 }
 

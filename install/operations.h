@@ -13,9 +13,10 @@ char* JoinTexts(const char* first, const char* second);
 // Done when the folder is there afterwards, made now or before.
 Outcome CreateFolder(const char* path);
 // The file and the link are written to a temporary beside their target,
-// made anew, and moved over the target once complete: a name planted at the
-// temporary or a link at the target is never written through. A read-only,
-// hidden or system file or a folder at the target is refused.
+// made anew, and moved over the target once complete, a scanner's moment's
+// hold waited out: a name planted at the temporary or a link at the target
+// is never written through. A read-only, hidden or system file or a folder
+// at the target is refused.
 Outcome WriteBytesToFile(const char* path, const ByteBlock& block);
 char* GetSpecialFolder(int32_t selector);
 // A null optional text is not given; an empty one is set as empty.

@@ -14,8 +14,8 @@ import os
 import unittest
 
 from tools.harness import installer
-from tools.places import (ACCESS_DENIED, CANCELLED, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, InstallTestCase,
-                          Unprivileged, read_bytes)
+from tools.places import (ACCESS_DENIED, CANCELLED, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, OLD_BYTES,
+                          InstallTestCase, Unprivileged, read_bytes, write_bytes)
 
 ELEVATED = "/elevated"
 
@@ -73,6 +73,23 @@ class ElevationTest(ElevationTestCase):
     def test_declined_prompt_fails_both_steps_and_says_what_helps(self):
         self.start_limited(refuse="1", prompt="declined")
         self.assertMachineWideStepsFail(CANCELLED, processes=1)
+
+    def test_temporary_left_in_a_refusing_folder_goes_to_the_elevated_run(self):
+        """What a killed elevated install leaves in Program Files: its temporary, which the user may not
+        clear, so the executable's step goes to the elevated run. Under Wine that run is refused too."""
+        temporary = self.exe[:-1] + "~"
+        write_bytes(temporary, OLD_BYTES)
+        self.read_only(self.folder)
+        self.start_limited()
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.assertEqual(self.expected_box([("写入程序文件", EXE_TEXT, ACCESS_DENIED)]), self.read_box())
+        self.assertElevatedRunsAskedFor(1)
+        self.assertEqual(["Quorvane7.5.ex~"], os.listdir(self.folder), "expected the temporary alone")
+        self.assertTrue(read_bytes(temporary) == OLD_BYTES, "expected the temporary as it was")
+        self.assertLinks()
+        self.session.key(self.window, "Escape")
+        self.assertEqual(0, self.program.exit_code(), "expected exit code 0 after Escape")
+        self.assertProcesses(2)
 
     def test_elevated_run_started_by_hand_makes_the_folder_and_the_executable_only(self):
         program = self.session.start_program(installer(), arguments=[ELEVATED])

@@ -8,6 +8,7 @@ and the exit code once the finish button or Escape has ended the program.
 A row with colours is about the window alone: it checks those areas of it
 on screen and ends it with Escape, installing nothing.
 """
+import errno
 import hashlib
 import os
 import shutil
@@ -25,7 +26,7 @@ from tools.places import (ACCESS_DENIED, AWAY, BANNER_LEFT, DESKTOP_LINK_TEXT, E
                           INSTALL_RECT, MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND, PAYLOAD, SHARING_VIOLATION, TARGET,
                           InstallTestCase, Unprivileged, link_fields, picture, read_bytes, write_bytes)
 
-DISK_FULL = 112
+FILE_EXISTS, DISK_FULL = 80, 112
 FILENAME_TOO_LONG = 206
 CLASS_NOT_REGISTERED = 0x80040154
 READ_ONLY_FILE = "该文件为只读文件"
@@ -38,6 +39,8 @@ BLACK = (0, 0, 0)
 FOLDER = "folder"
 EARLIER = "the earlier build"
 PAYLOAD_FILE = "the payload"
+USERS = "a user's own file"
+USER_BYTES = b"a user's own file\n"
 
 PF = "C:\\Program Files\\Velkorin"
 DESKTOP_LINK = "C:\\users\\root\\Desktop\\Velkorin7.5.lnk"
@@ -69,6 +72,15 @@ def installed(folder, exe=PAYLOAD_FILE, menu=MENU):
     target = link(folder + "\\Quorvane7.5.exe")
     return {folder: FOLDER, folder + "\\Quorvane7.5.exe": exe, DESKTOP_LINK: target, menu: FOLDER,
             menu + "\\Velkorin7.5.lnk": target}
+
+
+def own_names(temporary):
+    """The names beside a temporary under which the installer makes files of its own, to clear it with."""
+    return [temporary[:-1] + last for last in "{}[]"]
+
+
+def without_desktop_link(files, **added):
+    return dict({path: what for path, what in files.items() if path != DESKTOP_LINK}, **added)
 
 
 def links_only(folder):
@@ -122,6 +134,22 @@ ROWS = [
         [("创建桌面快捷方式", DESKTOP_LINK_TEXT, CLASS_NOT_REGISTERED),
          ("创建开始菜单快捷方式", MENU_LINK_TEXT, CLASS_NOT_REGISTERED)],
         {PF: FOLDER, PF + "\\Quorvane7.5.exe": PAYLOAD_FILE, MENU: FOLDER}),
+    # A temporary left by a killed install goes through a file of the installer's own made new beside it;
+    # where none can be made, the step fails for the system's reason, and nothing else is touched: a refusing
+    # folder is a matter of rights, a full disk is named at the temporary, which takes an inode.
+    Row("a temporary link left on a read-only desktop", "leftover_on_read_only_desktop", None,
+        [("创建桌面快捷方式", DESKTOP_LINK_TEXT, ACCESS_DENIED)],
+        without_desktop_link(installed(PF), **{DESKTOP_LINK[:-1] + "~": EARLIER})),
+    Row("a temporary link left on a desktop without free inodes", "leftover_on_desktop_without_inodes", None,
+        [("创建桌面快捷方式", DESKTOP_LINK_TEXT[:-1] + "~", DISK_FULL)],
+        without_desktop_link(installed(PF), **{DESKTOP_LINK[:-1] + "~": EARLIER})),
+    # The user's files at those names, one of them reached through a symbolic link on the desktop, stay.
+    Row("temporaries left, every name of the installer's own beside them taken", "own_names_taken", None,
+        [("写入程序文件", EXE_TEXT[:-1] + "~", FILE_EXISTS),
+         ("创建桌面快捷方式", DESKTOP_LINK_TEXT[:-1] + "~", FILE_EXISTS)],
+        dict({path: what for path, what in installed(PF).items() if path != DESKTOP_LINK and
+              not path.endswith(".exe")}, **{PF + "\\Quorvane7.5.ex~": EARLIER, DESKTOP_LINK[:-1] + "~": EARLIER},
+             **{name: USERS for name in own_names(PF + "\\Quorvane7.5.ex~")})),
     Row("ProgramFiles unset", "own_drive_only", {"ProgramFiles": None}, [], installed("M:\\Velkorin")),
     # A link holds no target longer than MAX_PATH; the long paths are shortened in the middle in the box.
     Row("ProgramFiles longer than 260 bytes", None, {"ProgramFiles": LONG_PROGRAM_FILES},
@@ -350,6 +378,47 @@ class FaultCase(InstallTestCase):
         write_bytes(os.path.join(self.folder, "Quorvane7.5.ex~"), self.payload[:109568])
         write_bytes(self.desktop_link[:-1] + "~", b"L" + bytes(75))
 
+    def leftover_on_read_only_desktop(self):
+        write_bytes(self.desktop_link[:-1] + "~", OLD_BYTES)
+        self.read_only_desktop()
+
+    def leftover_on_desktop_without_inodes(self):
+        """The desktop a tmpfs whose inodes are all taken, one by the temporary link."""
+        folder = tempfile.mkdtemp(prefix="no-inodes-", dir=os.path.dirname(self.session.prefix))
+        self.addCleanup(os.rmdir, folder)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,nr_inodes=8", "tmpfs", folder], check=True)
+        self.addCleanup(subprocess.run, ["umount", folder], check=True)
+        write_bytes(os.path.join(folder, "Velkorin7.5.ln~"), OLD_BYTES)
+        for i in range(8):
+            try:
+                write_bytes(os.path.join(folder, f"file{i}"), b"")
+            except OSError as error:
+                self.assertEqual(errno.ENOSPC, error.errno, f"expected {folder} to run out of inodes")
+                break
+        else:
+            self.fail(f"expected {folder} to run out of inodes")
+        desktop = os.path.join(self.roots[self.profile], "Desktop")
+        target = os.readlink(desktop)
+        os.remove(desktop)
+        os.symlink(folder, desktop)
+        self.addCleanup(os.symlink, target, desktop)
+        self.addCleanup(os.remove, desktop)
+        self.roots[self.profile + "\\Desktop"] = folder
+
+    def own_names_taken(self):
+        """Temporaries left beside the executable and the desktop link, and at every name the installer would
+        clear them with a user's file; on the desktop the first name is a symbolic link to the user's notes."""
+        desktop = self.roots[self.profile + "\\Desktop"]
+        notes, link_temporary = os.path.join(desktop, "notes.txt"), self.desktop_link[:-1] + "~"
+        for temporary in (self.exe[:-1] + "~", link_temporary):
+            write_bytes(temporary, OLD_BYTES)
+            for name in own_names(temporary)[temporary == link_temporary:]:
+                write_bytes(name, USER_BYTES)
+        write_bytes(notes, b"the user's own notes\n")
+        os.symlink("notes.txt", own_names(link_temporary)[0])
+        for path in [notes] + own_names(link_temporary):
+            self.addCleanup(os.remove, path)
+
     def unregister_shell_link(self):
         exported = os.path.join(self.session.files.name, "shell-link.reg")
         self.wine("reg", "export", SHELL_LINK_CLASS, "Z:" + exported.replace("/", "\\"), "/y")
@@ -403,7 +472,7 @@ class FaultCase(InstallTestCase):
         if path.endswith(".lnk"):
             return link(link_fields(path).get("Local path"))
         data = read_bytes(path)
-        known = {self.payload: PAYLOAD_FILE, OLD_BYTES: EARLIER}
+        known = {self.payload: PAYLOAD_FILE, OLD_BYTES: EARLIER, USER_BYTES: USERS}
         return known.get(data) or f"{len(data)} bytes, sha1 {hashlib.sha1(data).hexdigest()}"
 
     def snapshot(self):

@@ -10,7 +10,9 @@ access refused. Each test starts from a machine without an installation.
 import ctypes
 import os
 import select
+import shutil
 import struct
+import threading
 import time
 import unittest
 
@@ -22,7 +24,10 @@ from tools.places import (ACCESS_DENIED, AWAY, BANNER_ID, BANNER_LEFT, BOX_TITLE
 
 IN_MOVED_FROM, IN_MOVED_TO = 0x40, 0x80
 FAN_CLOEXEC, FAN_CLASS_CONTENT, FAN_MARK_ADD = 0x1, 0x4, 0x1
-FAN_OPEN_PERM, FAN_EVENT_ON_CHILD = 0x10000, 0x08000000
+FAN_CLOSE_WRITE, FAN_OPEN_PERM, FAN_EVENT_ON_CHILD = 0x8, 0x10000, 0x08000000
+FAN_ALLOW, FAN_DENY = 0x1, 0x2
+# struct fanotify_event_metadata: its length, version, reserved, header length, mask, fd, pid.
+FAN_EVENT = struct.Struct("IBBHQii")
 AT_FDCWD = -100
 _libc = ctypes.CDLL(None, use_errno=True)
 _libc.fanotify_mark.argtypes = [ctypes.c_int, ctypes.c_uint, ctypes.c_uint64, ctypes.c_int, ctypes.c_char_p]
@@ -85,6 +90,70 @@ class Gate:
             self.fd = -1
 
 
+class Scanner:
+    """A real-time scanner, as far as Wine can show one: the moment the file NAME in a folder is written and
+    closed, the scanner has it, open with no sharing for hold_ms milliseconds (or until the test ends), so
+    that no other program may open, move or delete it meanwhile.
+
+    Its hook in the file system is fanotify's (permission events, root): from the file's close on it turns
+    away every other open of it, as a scanner's filter does, until its program, hold_file, holds the file.
+    That program opens the file through a hard link outside the folder, which the hook does not watch: the
+    wineserver makes every open, so the hook could not hold one open back while letting another through."""
+
+    def __init__(self, test, folder, name, hold_ms=None):
+        self.fd = _libc.fanotify_init(FAN_CLOEXEC | FAN_CLASS_CONTENT, os.O_RDONLY)
+        if self.fd < 0 or _libc.fanotify_mark(self.fd, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_CLOSE_WRITE |
+                                              FAN_EVENT_ON_CHILD, AT_FDCWD, folder.encode()) < 0:
+            raise OSError(ctypes.get_errno(), f"cannot watch the opens in {folder}")
+        self.name = name
+        self.view = os.path.join(test.session.prefix, "drive_c", "scanner", name)
+        os.makedirs(os.path.dirname(self.view))
+        test.addCleanup(shutil.rmtree, os.path.dirname(self.view))
+        env = {"HOLD_FILE": "C:\\scanner\\" + name}
+        if hold_ms:
+            env["HOLD_MS"] = str(hold_ms)
+        self.program = test.session.start_program(os.environ["E2E_HOLD_FILE"], env)
+        test.addCleanup(self.program.kill)
+        self.turned_away = 0
+        self.stopped = False
+        self.thread = threading.Thread(target=self.watch)
+        self.thread.start()
+        test.addCleanup(self.stop)  # before the installer is ended: an open waits for the hook's answer
+
+    def watch(self):
+        linked = False
+        while not self.stopped and "held" not in self.program.output():
+            if not select.select([self.fd], [], [], 0.1)[0]:
+                continue
+            data, offset = os.read(self.fd, 4096), 0
+            while offset < len(data):
+                length, _, _, _, mask, fd, _ = FAN_EVENT.unpack_from(data, offset)
+                offset += length
+                path = os.readlink(f"/proc/self/fd/{fd}")
+                ours = os.path.basename(path) == self.name
+                if ours and mask & FAN_CLOSE_WRITE and not linked:
+                    os.link(path, self.view)
+                    linked = True
+                if mask & FAN_OPEN_PERM:
+                    away = ours and linked and "held" not in self.program.output()
+                    self.turned_away += away
+                    os.write(self.fd, struct.pack("iI", fd, FAN_DENY if away else FAN_ALLOW))
+                os.close(fd)
+        # Every open goes on from here, one waiting too: the kernel allows them when the group goes.
+        os.close(self.fd)
+
+    def stop(self):
+        self.stopped = True
+        self.thread.join()
+
+    def assertScanned(self, test, released):
+        """The scanner turned opens away, held the file, and let it go if it was to."""
+        output = self.program.output()
+        test.assertTrue(self.turned_away and "held" in output and ("released" in output) == released,
+                        f"expected the scanner to turn opens away ({self.turned_away}) and hold the file"
+                        f"{', then let it go' if released else ''}; it said {output!r}")
+
+
 class InstallTest(InstallTestCase):
     def test_first_install_puts_everything_in_place_and_the_finish_button_ends_it(self):
         self.start()
@@ -108,6 +177,17 @@ class InstallTest(InstallTestCase):
         self.wait_finish_shown()
         self.assertInstalled()
         self.assertFinishShown()
+
+    def test_a_scanner_holding_the_new_executable_for_a_second_delays_the_install_only(self):
+        os.makedirs(self.folder)
+        scanner = Scanner(self, self.folder, "Quorvane7.5.ex~", hold_ms=1000)
+        self.start()
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.wait_finish_shown()
+        self.assertInstalled()
+        self.assertFinishShown()
+        self.assertEqual(0, scanner.program.exit_code(), "expected the scanner to end once it let go")
+        scanner.assertScanned(self, released=True)
 
     def test_uncovered_strips_and_a_double_click_run_the_install_again(self):
         self.start()
@@ -165,6 +245,18 @@ class FailureTest(InstallTestCase):
         self.assertFailedInstall([("写入程序文件", EXE_TEXT, SHARING_VIOLATION)])
         self.assertEqual(["Quorvane7.5.exe"], os.listdir(self.folder), "expected no file left beside it")
         self.assertTrue(read_bytes(self.exe) == OLD_BYTES, "expected the running executable kept as it was")
+        self.assertLinks()
+
+    def test_a_scanner_holding_the_new_executable_longer_fails_the_step_at_the_temporary(self):
+        """The move gives up after about two seconds; the temporary is named, as what stands in the way, with
+        the system's words for it, and no administrator's hint: no right lifts a scanner's hold."""
+        os.makedirs(self.folder)
+        scanner = Scanner(self, self.folder, "Quorvane7.5.ex~")
+        self.assertFailedInstall([("写入程序文件", EXE_TEXT[:-1] + "~", SHARING_VIOLATION)])
+        scanner.assertScanned(self, released=False)
+        self.assertEqual(["Quorvane7.5.ex~"], os.listdir(self.folder), "expected the held temporary alone in "
+                         "the install folder, no executable and no file beside it")
+        self.assertTrue(read_bytes(self.exe[:-1] + "~") == self.payload, "expected the held temporary whole")
         self.assertLinks()
 
     def test_start_menu_programs_folder_not_writable(self):

@@ -5,11 +5,15 @@ run_install_tests.py TEST_EXE EMULATOR...
 
 Wine runs as root here and root ignores file permissions, so the read-only
 folder is a read-only bind mount and the full disk a small tmpfs; both hold
-an installed.exe whose bytes must survive. The links that the test program
+an installed.exe whose bytes must survive. A temporary that a killed install
+left, left.ex~, stands in the read-only folder, on a tmpfs without free
+inodes and in a folder where every name of the installer's own beside it is
+taken, one by a symbolic link to a user's file, which must stay a link. The links that the test program
 saves are read again afterwards with lnkinfo, a parser independent of the
 shell that wrote them, and symbolic links at the install's names must have
 been replaced, not written through. Mounts are undone whatever happens.
 """
+import errno
 import os
 import shutil
 import subprocess
@@ -34,6 +38,10 @@ INSTALLED = bytes(i % 251 for i in range(5000))
 # The symbolic links at the install's names and the user's files they point at.
 SYMLINKS = {"Velkorin7.5.lnk": ("user-file.txt", b"a user's own notes\n"),
             "Quorvane7.5.exe": ("user-exe.txt", b"a user's own program\n")}
+LEFTOVER = ("left.ex~", b"left by a killed install\n")
+# The names the installer makes its own files under beside left.ex~, and the user's file the first points at.
+OWN_NAMES = ["left.ex{", "left.ex}", "left.ex[", "left.ex]"]
+USER_FILE = ("notes.txt", b"a user's own notes\n")
 
 
 def windows_path(path):
@@ -77,18 +85,46 @@ def check_symlinks(folder):
     return failures
 
 
+def put(folder, name_and_bytes):
+    name, data = name_and_bytes
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def take_own_names(folder):
+    put(folder, LEFTOVER)
+    put(folder, USER_FILE)
+    os.symlink(USER_FILE[0], os.path.join(folder, OWN_NAMES[0]))
+    for name in OWN_NAMES[1:]:
+        put(folder, (name, b"a user's own file\n"))
+
+
+def fill_inodes(folder):
+    put(folder, LEFTOVER)
+    try:
+        for i in range(64):
+            open(os.path.join(folder, f"fill-{i}"), "wb").close()
+    except OSError as error:
+        if error.errno == errno.ENOSPC:
+            return
+        raise
+    raise RuntimeError(f"{folder} still has free inodes")
+
+
 def main():
     exe, emulator = sys.argv[1], sys.argv[2:]
     work = tempfile.mkdtemp(prefix="install-tests-", dir=os.path.dirname(os.path.abspath(exe)))
     mounted, xvfb = [], None
     try:
-        source, readonly, full, links, symlinks = (os.path.join(work, n) for n in
-                                                   ("source", "readonly", "full", "links", "symlinks"))
-        for folder in (source, readonly, full, links, symlinks):
+        source, readonly, full, links, symlinks, no_inodes, taken = (
+            os.path.join(work, n) for n in ("source", "readonly", "full", "links", "symlinks", "no-inodes", "taken"))
+        for folder in (source, readonly, full, links, symlinks, no_inodes, taken):
             os.mkdir(folder)
         make_symlinks(symlinks)
+        take_own_names(taken)
         with open(os.path.join(source, "installed.exe"), "wb") as f:
             f.write(INSTALLED)
+        put(source, LEFTOVER)
         subprocess.run(["mount", "--bind", source, readonly], check=True)
         mounted.append(readonly)
         subprocess.run(["mount", "-o", "remount,bind,ro", readonly], check=True)
@@ -96,11 +132,15 @@ def main():
         mounted.append(full)
         with open(os.path.join(full, "installed.exe"), "wb") as f:
             f.write(INSTALLED)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,nr_inodes=8", "tmpfs", no_inodes], check=True)
+        mounted.append(no_inodes)
+        fill_inodes(no_inodes)
 
         env = dict(os.environ, INSTALL_TEST_ENV_SET="C:\\Program Files", INSTALL_TEST_ENV_EMPTY="",
                    INSTALL_TEST_ENV_GBK="D:\\誠", INSTALL_TEST_READONLY=windows_path(readonly),
                    INSTALL_TEST_FULL=windows_path(full), INSTALL_TEST_LINKS=windows_path(links),
-                   INSTALL_TEST_SYMLINKS=windows_path(symlinks))
+                   INSTALL_TEST_SYMLINKS=windows_path(symlinks), INSTALL_TEST_NO_INODES=windows_path(no_inodes),
+                   INSTALL_TEST_TAKEN=windows_path(taken))
         if not env.get("DISPLAY"):
             # The refused-heap test reads an error box, which needs a display.
             xvfb, env["DISPLAY"] = start_display(1024, 768)
@@ -118,6 +158,9 @@ def main():
         if not replaced:
             print(f"symbolic link check passed: {len(SYMLINKS)} links replaced")
         failures += replaced
+        if not os.path.islink(os.path.join(taken, OWN_NAMES[0])):
+            failures.append(f"{OWN_NAMES[0]}, a symbolic link to a user's file, is no longer one")
+            print("taken names check failed:", failures[-1])
         return result or (1 if failures else 0)
     finally:
         if xvfb:

@@ -527,10 +527,13 @@ TEST_F(WriteBesideTest, ObstacleAtTheTemporaryIsNamedThere) {
 }
 
 // The earlier executable opened by another program after it was checked and
-// before the new one is moved over it: the file is in use, whoever asks.
-TEST_F(WriteBesideTest, TargetOpenedBeforeTheMoveIsInUse) {
+// before the new one is moved over it, as a scanner opens a file for a
+// moment: the move waits about two seconds for it; held longer, the file is
+// in use, whoever asks.
+TEST_F(WriteBesideTest, TargetOpenedBeforeTheMoveIsWaitedForAWhile) {
     struct Race {
         std::string target, temporary;
+        DWORD hold;  // milliseconds, or INFINITE: until the step has ended
         HANDLE held;
         static DWORD WINAPI OpenOnceWritten(void* context) {
             auto* race = (Race*)context;
@@ -538,22 +541,85 @@ TEST_F(WriteBesideTest, TargetOpenedBeforeTheMoveIsInUse) {
             }
             race->held = CreateFileA(race->target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                      nullptr, OPEN_EXISTING, 0, nullptr);
+            if (race->hold != INFINITE && race->held != INVALID_HANDLE_VALUE) {
+                Sleep(race->hold);
+                CloseHandle(race->held);
+            }
             return 0;
         }
-    } race = {scratch + "\\Quorvane7.5.exe", scratch + "\\Quorvane7.5.ex~", INVALID_HANDLE_VALUE};
-    WriteFileBytes(race.target, "an earlier build");
+    };
     // Large enough that the write outlasts the other thread's wait by far.
     std::vector<uint8_t> block = MakeBlock(Pattern(64 << 20, 6));
-    HANDLE thread = CreateThread(nullptr, 0, Race::OpenOnceWritten, &race, 0, nullptr);
-    ASSERT_TRUE(thread) << "error " << GetLastError();
-    Outcome outcome = WriteBytesToFile(race.target.c_str(), AsBlock(block));
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    ASSERT_NE(INVALID_HANDLE_VALUE, race.held) << "the other thread could not open the target";
-    CloseHandle(race.held);
-    EXPECT_EQ((Outcome{SystemError, false, ERROR_SHARING_VIOLATION}), outcome);
-    EXPECT_EQ(ReadFileBytes(race.target), "an earlier build");
-    EXPECT_EQ(FolderEntries(scratch), std::vector<std::string>{"Quorvane7.5.exe"}) << "no temporary may stay";
+    for (DWORD hold : {(DWORD)1000, (DWORD)INFINITE}) {
+        SCOPED_TRACE(hold == INFINITE ? "held until the step ended" : "held for a second");
+        Race race = {scratch + "\\Quorvane7.5.exe", scratch + "\\Quorvane7.5.ex~", hold,
+                     INVALID_HANDLE_VALUE};
+        WriteFileBytes(race.target, "an earlier build");
+        HANDLE thread = CreateThread(nullptr, 0, Race::OpenOnceWritten, &race, 0, nullptr);
+        ASSERT_TRUE(thread) << "error " << GetLastError();
+        Outcome outcome = WriteBytesToFile(race.target.c_str(), AsBlock(block));
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        ASSERT_NE(INVALID_HANDLE_VALUE, race.held) << "the other thread could not open the target";
+        if (hold == INFINITE) {
+            CloseHandle(race.held);
+            EXPECT_EQ((Outcome{SystemError, false, ERROR_SHARING_VIOLATION}), outcome);
+            EXPECT_EQ(ReadFileBytes(race.target), "an earlier build");
+        } else {
+            EXPECT_EQ(Done, outcome);
+            EXPECT_TRUE(ReadFileBytes(race.target) == Pattern(64 << 20, 6)) << "the target after the wait";
+        }
+        EXPECT_EQ(FolderEntries(scratch), std::vector<std::string>{"Quorvane7.5.exe"})
+            << "no temporary may stay";
+    }
+}
+
+// Files at names of our own are someone else's, a folder too: the next name
+// serves to clear a temporary left by a killed install, and they stay.
+TEST_F(WriteBesideTest, NamesOfOurOwnAlreadyTakenAreLeftAlone) {
+    const std::string target = scratch + "\\Quorvane7.5.exe";
+    WriteFileBytes(scratch + "\\Quorvane7.5.ex~", "left by a killed install");
+    WriteFileBytes(scratch + "\\Quorvane7.5.ex{", "a user's own file");
+    ASSERT_TRUE(CreateDirectoryA((scratch + "\\Quorvane7.5.ex}").c_str(), nullptr));
+    std::vector<uint8_t> block = MakeBlock(Pattern(3000, 8));
+    EXPECT_EQ(Done, WriteBytesToFile(target.c_str(), AsBlock(block)));
+    EXPECT_TRUE(ReadFileBytes(target) == Pattern(3000, 8));
+    EXPECT_EQ(ReadFileBytes(scratch + "\\Quorvane7.5.ex{"), "a user's own file");
+    EXPECT_TRUE(FolderExists(scratch + "\\Quorvane7.5.ex}"));
+    EXPECT_EQ(Sorted(FolderEntries(scratch)),
+              Sorted({"Quorvane7.5.exe", "Quorvane7.5.ex{", "Quorvane7.5.ex}"}));
+}
+
+// A temporary left by a killed install where no file of our own can be made
+// beside it to clear it (the wrapper's folders: read-only, without free
+// inodes, every name of our own taken, one by a symbolic link to a user's
+// file): the step fails for the system's reason, touching nothing.
+TEST(WriteBeside, TemporaryThatCannotBeClearedFailsTheStepTouchingNothing) {
+    const struct {
+        const char* place;
+        Outcome expected;
+    } cases[] = {
+        // A matter of rights, which an elevated run may have.
+        {"INSTALL_TEST_READONLY", {FolderRefused, false, ERROR_ACCESS_DENIED}},
+        {"INSTALL_TEST_NO_INODES", {SystemError, true, ERROR_DISK_FULL}},
+        {"INSTALL_TEST_TAKEN", {SystemError, true, ERROR_FILE_EXISTS}},
+    };
+    std::vector<uint8_t> block = MakeBlock("the new build");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        const std::string folder = Place(c.place);
+        ASSERT_FALSE(folder.empty()) << "run through tests/install/run_install_tests.py";
+        ASSERT_NE(ReadFileBytes(folder + "\\left.ex~"), "(missing)") << "the wrapper's temporary";
+        auto contents = [&] {
+            std::vector<std::string> files;
+            for (const std::string& name : Sorted(FolderEntries(folder)))
+                files.push_back(name + ": " + ReadFileBytes(folder + "\\" + name));
+            return files;
+        };
+        const std::vector<std::string> before = contents();
+        EXPECT_EQ(c.expected, WriteBytesToFile((folder + "\\left.exe").c_str(), AsBlock(block)));
+        EXPECT_EQ(contents(), before);
+    }
 }
 
 using FoundTest = ScratchTest;
