@@ -51,6 +51,28 @@ void PrepareRun() {
     ExpandCarried();
 }
 
+// Without SetDefaultDllDirectories, the DLLs that Windows loads by name
+// after the process has started: the LZMA SDK's list for its installer,
+// which makes the same calls (a window and its theme, COM, the shell and
+// its links). Those the installer imports are KnownDLLs, always taken from
+// the system folder.
+constexpr char LaterSystemDlls[] =
+    "uxtheme.dll\0dwmapi.dll\0userenv.dll\0setupapi.dll\0apphelp.dll\0propsys.dll\0cryptbase.dll\0"
+    "oleacc.dll\0clbcatq.dll\0version.dll\0";
+
+// A DLL of the system folder by its full path, or nullptr.
+HMODULE LoadSystemDll(const char* name) {
+    // What the DLL imports is searched for in its own folder first, not in
+    // the application's.
+    WCHAR path[MAX_PATH];
+    UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    size_t nameLength = strlen(name);
+    if (!length || length + 1 + nameLength >= MAX_PATH) return nullptr;
+    path[length++] = '\\';
+    for (size_t i = 0; i <= nameLength; i++) path[length + i] = (unsigned char)name[i];
+    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 // A windowless run's fatal error: its exit code says what went wrong.
 void EndWindowless(DWORD error) {
     if (app.windowless) EndProgram((int32_t)error);
@@ -127,25 +149,25 @@ void ReportDamagedInstaller() {
 }
 
 void RestrictDllSearch() {
-    // Windows 7 has SetDefaultDllDirectories only with its 2011 loader update;
-    // without it, the current folder at least leaves the search.
     auto restrict = (decltype(&SetDefaultDllDirectories))(void (*)())GetProcAddress(
         GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories");
-    if (!restrict || !restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryA("");
+    if (!restrict || !restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) RestrictDllSearchByLoadingFirst();
+}
+
+void RestrictDllSearchByLoadingFirst() {
+    // The current folder leaves the search; the application's folder stays
+    // first in it, so each DLL that Windows loads by name later is loaded
+    // now, from the system folder, and a later load by name finds it loaded.
+    SetDllDirectoryA("");
+    for (const char* name = LaterSystemDlls; *name; name += strlen(name) + 1) LoadSystemDll(name);
 }
 
 void (*ShellFunction(const char* name))() {
-    // Loaded once, for the life of the process, by its full path: a
+    // Loaded once, for the life of the process, from the system folder: a
     // shell32.dll planted beside the installer, say in a downloads folder, is
     // never the one loaded.
     static HMODULE shell;
-    if (!shell) {
-        char path[MAX_PATH];
-        UINT length = GetSystemDirectoryA(path, MAX_PATH);
-        if (!length || length + sizeof "\\shell32.dll" > MAX_PATH) return nullptr;
-        memcpy(path + length, "\\shell32.dll", sizeof "\\shell32.dll");
-        shell = LoadLibraryA(path);
-    }
+    if (!shell) shell = LoadSystemDll("shell32.dll");
     return shell ? (void (*)())GetProcAddress(shell, name) : nullptr;
 }
 

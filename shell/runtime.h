@@ -16,6 +16,9 @@ struct ControlRef {
 // system code it calls, to the system folder: never the installer's own folder
 // (a downloads folder, say) or the current one. The first thing the process does.
 void RestrictDllSearch();
+// Its way where Windows 7 lacks SetDefaultDllDirectories (its 2011 loader
+// update, KB2533623): what Windows loads by name later is loaded first.
+void RestrictDllSearchByLoadingFirst();
 
 // Starts OLE, builds and shows the window startWindow of the embedded layout
 // with its events bound by name to these handlers, and runs the message loop

@@ -71,4 +71,5 @@ set_target_properties(marker_dll PROPERTIES PREFIX "")
 target_link_options(marker_dll PRIVATE -nostdlib -Wl,--entry,_MarkerMain@12)
 target_link_libraries(marker_dll PRIVATE project_flags kernel32)
 add_dependencies(all_tests marker_dll)
-add_e2e_test(dll_search test_dll_search.py E2E_MARKER_DLL=$<TARGET_FILE:marker_dll>)
+add_e2e_test(dll_search test_dll_search.py E2E_MARKER_DLL=$<TARGET_FILE:marker_dll>
+    E2E_WIN7=$<TARGET_FILE:installer_win7>)
