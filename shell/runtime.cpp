@@ -44,7 +44,7 @@ void PrepareRun() {
     DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     if (length >= sizeof path) length = 0;
     path[length] = 0;
-    ProgramPathSplit split = SplitProgramPath(path, IsSystemLeadByte);
+    ProgramPathSplit split = SplitProgramPath(path, SystemCharacterSize);
     memcpy(app.programFolder, path, split.folderLength);
     app.programFolder[split.folderLength] = 0;
     SetCurrentDirectoryA(app.programFolder);
@@ -188,7 +188,10 @@ void ReleaseText(char* text) {
     if (text) HeapFree(GetProcessHeap(), 0, text);
 }
 
-bool IsSystemLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte); }
+size_t SystemCharacterSize(unsigned char lead) {
+    // IsDBCSLeadByte is false for every byte under UTF-8.
+    return GetACP() == CP_UTF8 ? Utf8CharacterSize(lead) : IsDBCSLeadByte(lead) ? 2 : 1;
+}
 
 void ReleaseText(wchar_t* text) { ReleaseText((char*)text); }
 

@@ -52,9 +52,10 @@ void ReleaseText(wchar_t* text);
 // The program's own texts (its literals, the layout's texts) are GBK whatever
 // the system's code page; paths and the system's words are in the system's.
 constexpr uint32_t ProgramCodePage = 936, SystemCodePage = 0 /* CP_ACP */;
-// Whether a byte of a text in the system's code page begins a two-byte
-// character, whose trail byte may look like "\" or any other ASCII.
-bool IsSystemLeadByte(unsigned char byte);
+// The bytes of the character that a byte of a text in the system's code page
+// begins: a DBCS trail byte may look like "\" or any other ASCII; no byte of
+// a UTF-8 character does, but the character must not be cut.
+size_t SystemCharacterSize(unsigned char lead);
 // The UTF-16 of a text in that code page, for the wide entry points, which
 // show it right under any system code page; a new heap text.
 wchar_t* WidenText(const char* text, uint32_t codePage);

@@ -1,4 +1,7 @@
 #include "shell/controls.h"
+
+#include <stddef.h>
+
 #include "shell/label_format.h"
 #include "shell/runtime.h"
 #include "shell/scope.h"
@@ -10,11 +13,26 @@ static_assert(sizeof(LOGFONTA) == 60, "the font setting is a LOGFONTA");
 
 namespace {
 
+// The font setting, its face name GBK as the program's texts are; else the
+// default GUI font as a Chinese Windows has it (SimSun, 9 points, GB2312),
+// so the Chinese text draws as there wherever that face is installed, and
+// in a Chinese face that the character set picks where it is not. Elsewhere
+// the default GUI font has no Chinese glyphs: four boxes.
 HFONT MakeFont(Bytes record) {
-    if (record.size != sizeof(LOGFONTA)) return nullptr;
-    LOGFONTA font;
-    CopyMemory(&font, record.data, sizeof font);
-    return CreateFontIndirectA(&font);
+    LOGFONTW font = {};
+    if (record.size == sizeof(LOGFONTA)) {
+        LOGFONTA given;
+        CopyMemory(&given, record.data, sizeof given);
+        CopyMemory(&font, &given, offsetof(LOGFONTA, lfFaceName));
+        MultiByteToWideChar(ProgramCodePage, 0, given.lfFaceName, LF_FACESIZE, font.lfFaceName, LF_FACESIZE);
+        font.lfFaceName[LF_FACESIZE - 1] = 0;
+    } else {
+        WindowDC screen(nullptr);
+        font.lfHeight = -MulDiv(9, GetDeviceCaps(screen, LOGPIXELSY), 72);
+        font.lfCharSet = GB2312_CHARSET;
+        CopyMemory(font.lfFaceName, L"SimSun", sizeof L"SimSun");
+    }
+    return CreateFontIndirectW(&font);
 }
 
 // No background of its own: whatever lies beneath shows through the text.
@@ -48,6 +66,8 @@ LRESULT CALLBACK TransLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_CREATE:
         c->label.font = MakeFont(c->settings.label.font);
         c->label.text = WidenText((const char*)c->settings.label.text.data, ProgramCodePage);
+        // Its window text is its text.
+        SetWindowTextW(hwnd, c->label.text);
         return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: PaintLabel(hwnd, c); return 0;
@@ -58,5 +78,5 @@ LRESULT CALLBACK TransLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         c->label.text = nullptr;
         break;
     }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
 }

@@ -62,7 +62,7 @@ add_e2e_test(window test_window.py)
 add_e2e_test(faults test_faults.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>
     E2E_SIGNED_INSTALLER=${SIGNING_WORK}/VelkorinSetup.exe FIXTURES signed)
 add_e2e_test(elevation test_elevation.py E2E_LIMITED=$<TARGET_FILE:installer_limited>)
-add_e2e_test(codepages test_codepages.py)
+add_e2e_test(codepages test_codepages.py E2E_WIN7=$<TARGET_FILE:installer_win7>)
 
 # A DLL that logs its load and refuses it, planted beside the installer under
 # the names of the DLLs it loads; it needs nothing but kernel32.
