@@ -11,6 +11,7 @@ import os
 import pwd
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
 
@@ -37,6 +38,7 @@ ADMINISTRATOR_LINE = "请使用管理员账户重试。"
 PROMPT_LINE = "请重试，并在系统询问是否允许更改时选择“是”。"
 CANCELLED = 1223
 ACCESS_DENIED, PATH_NOT_FOUND, SHARING_VIOLATION = 5, 3, 32
+SW_SHOW = 5
 OLD_BYTES = b"an earlier build of the application\n" * 64
 
 # The paths as the installer builds them: folder value, then the suffix.
@@ -73,14 +75,20 @@ def write_bytes(path, data):
 
 
 def link_fields(path):
-    """The link's fields as lnkinfo, a reader independent of the shell that wrote it, gives them."""
+    """The link's fields as lnkinfo, a reader independent of the shell that wrote it, gives them; its item
+    list's parts as "Items" (a volume's name, a folder's or file's), and the show command as "Show command",
+    read from the header where the format puts it (offset 0x3C), since lnkinfo 20181227 shows it as 0."""
     out = subprocess.run(["lnkinfo", "-c", "windows-936", path], capture_output=True, text=True,
                          check=True).stdout
-    fields = {}
+    fields = {"Items": []}
     for line in out.splitlines():
         name, sep, value = line.strip().partition(":")
-        if sep and name.strip() not in fields:
-            fields[name.strip()] = value.strip()
+        name, value = name.strip(), value.strip()
+        if sep and name in ("Volume name", "Name"):
+            fields["Items"].append(value)
+        if sep and name not in fields:
+            fields[name] = value
+    fields["Show command"] = struct.unpack_from("<I", read_bytes(path), 0x3C)[0]
     return fields
 
 
@@ -199,11 +207,20 @@ class InstallTestCase(SessionTestCase):
         self.assertLinks(target)
 
     def assertLinks(self, target=TARGET):
+        """Both links point at the target, their item list naming it part by part as Windows writes it, with
+        the description, shown as SW_SHOW, and with no working folder, arguments, icon or hotkey."""
+        volume, parts = target[:3], target[3:].split("\\")
         for link in (self.desktop_link, self.menu_link):
             self.assertTrue(os.path.exists(link), f"expected the link {link}, there is none")
             fields = link_fields(link)
-            self.assertEqual((target, DESCRIPTION), (fields.get("Local path"), fields.get("Description")),
+            self.assertEqual((target, [volume, *parts], DESCRIPTION, SW_SHOW),
+                             (fields.get("Local path"), fields["Items"], fields.get("Description"),
+                              fields["Show command"]),
                              f"expected {link} to point at the executable with the description")
+            unset = {name: fields.get(name) for name in ("Working directory", "Command line arguments",
+                                                         "Icon location", "Relative path")}
+            self.assertEqual(({name: None for name in unset}, "0"), (unset, fields.get("Hot Key value")),
+                             f"expected {link} to set no other field")
 
     def assertFinishShown(self):
         children = self.children()
