@@ -13,11 +13,11 @@ static_assert(sizeof(LOGFONTA) == 60, "the font setting is a LOGFONTA");
 
 namespace {
 
-// The font setting, its face name GBK as the program's texts are; else the
-// default GUI font as a Chinese Windows has it (SimSun, 9 points, GB2312),
-// so the Chinese text draws as there wherever that face is installed, and
-// in a Chinese face that the character set picks where it is not. Elsewhere
-// the default GUI font has no Chinese glyphs: four boxes.
+// The font setting, its face name GBK as the program's texts are. Without
+// one, the default GUI font as a Chinese Windows has it (SimSun, 9 points,
+// GB2312), since that of any other code page has no Chinese glyphs (four
+// boxes): the text draws as there wherever that face is installed, and in a
+// Chinese face that the character set picks where it is not.
 HFONT MakeFont(Bytes record) {
     LOGFONTW font = {};
     if (record.size == sizeof(LOGFONTA)) {

@@ -39,6 +39,7 @@ PROMPT_LINE = "请重试，并在系统询问是否允许更改时选择“是�
 CANCELLED = 1223
 ACCESS_DENIED, PATH_NOT_FOUND, SHARING_VIOLATION = 5, 3, 32
 SW_SHOW = 5
+HAS_ID_LIST, HAS_LINK_INFO = 0x01, 0x02
 OLD_BYTES = b"an earlier build of the application\n" * 64
 
 # The paths as the installer builds them: folder value, then the suffix.
@@ -75,11 +76,12 @@ def write_bytes(path, data):
 
 
 def link_fields(path):
-    """The link's fields as lnkinfo, a reader independent of the shell that wrote it, gives them; its item
-    list's parts as "Items" (a volume's name, a folder's or file's), and the show command as "Show command",
-    read from the header where the format puts it (offset 0x3C), since lnkinfo 20181227 shows it as 0."""
-    out = subprocess.run(["lnkinfo", "-c", "windows-936", path], capture_output=True, text=True,
-                         check=True).stdout
+    """The link's fields as lnkinfo, a reader independent of the shell that wrote it, gives them, with its item
+    list's parts as "Items" (a volume's name, a folder's or file's). Two read from the file where the format
+    ([MS-SHLLINK]) puts them: the show command (offset 0x3C), which lnkinfo 20181227 shows as 0, and the
+    local path of the link's information, which the link object writes in its process's ANSI code page:
+    UTF-8, the installer's, for which lnkinfo has no code page."""
+    out = subprocess.run(["lnkinfo", path], capture_output=True, text=True, check=True).stdout
     fields = {"Items": []}
     for line in out.splitlines():
         name, sep, value = line.strip().partition(":")
@@ -88,7 +90,12 @@ def link_fields(path):
             fields["Items"].append(value)
         if sep and name not in fields:
             fields[name] = value
-    fields["Show command"] = struct.unpack_from("<I", read_bytes(path), 0x3C)[0]
+    data = read_bytes(path)
+    flags, fields["Show command"] = struct.unpack_from("<I", data, 0x14)[0], struct.unpack_from("<I", data, 0x3C)[0]
+    if flags & HAS_LINK_INFO:
+        info = 0x4C + (2 + struct.unpack_from("<H", data, 0x4C)[0] if flags & HAS_ID_LIST else 0)
+        at = info + struct.unpack_from("<I", data, info + 16)[0]
+        fields["Local path"] = data[at:data.index(b"\0", at)].decode()
     return fields
 
 
