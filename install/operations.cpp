@@ -293,11 +293,13 @@ Outcome CreateShortcut(const char* linkPath, const char* target, const char* des
     if (SUCCEEDED(result)) result = link->QueryInterface(IID_IShellLinkW, (void**)wide.out());
     if (SUCCEEDED(result)) result = link->QueryInterface(IID_IPersistStream, (void**)stream.out());
     if (FAILED(result)) return ShellFailed(result);
-    // The link object holds a target of up to MAX_PATH; Wine keeps a longer
-    // one as stray bytes and still answers S_FALSE.
+    // In the form Windows writes it, which the link's item list names part
+    // by part (as given, its forward slashes went into one item's name). The
+    // link object holds a target of up to MAX_PATH; Wine keeps a longer one
+    // as stray bytes and still answers S_FALSE.
     char full[MAX_PATH];
     if (!FullPath(target, full, nullptr)) return Failed(GetLastError());
-    result = link->SetPath(target);
+    result = link->SetPath(full);
     if (FAILED(result)) return ShellFailed(result);
     link->SetShowCmd(SW_SHOW);
     if (description) wide->SetDescription(HeapBlock(WidenText(description, ProgramCodePage)));

@@ -123,7 +123,9 @@ struct WideReport {
     size_t length;
 };
 
-UINT CodePageOf(TextSource source) { return source == ProgramText ? ProgramCodePage : SystemCodePage; }
+UINT CodePageOf(TextSource source) {
+    return source == ProgramText ? ProgramCodePage : source == SystemText ? SystemCodePage : CP_UTF8;
+}
 
 // What does not fit is left out, never written past the end.
 void PutPiece(void* context, TextSource source, const char* text, size_t length) {
@@ -146,24 +148,28 @@ int32_t MeasurePiece(void* context, TextSource source, const char* text, size_t 
 
 void ReportFailures(const StepRecords& records) {
     StepFailure failures[StepCount];
-    char messages[StepCount][256];  // the system's words for each error
+    char messages[StepCount][3 * 256];  // the system's words for each error, UTF-8
     char* shown[StepCount] = {};
     size_t count = 0;
     for (size_t i = 0; i < StepCount; i++) {
         const Outcome& outcome = records.outcomes[i];
         if (outcome.cause == StepDone) continue;
         char* path = shown[count] = AllocateText((uint32_t)strlen(records.paths[i]) + 1);
-        WriteDisplayPath(records.paths[i], IsSystemLeadByte, path);
+        WriteDisplayPath(records.paths[i], SystemCharacterSize, path);
         // The obstacle at the temporary is named there: that is what to clear.
         if (outcome.atTemporary && path[0])
             path[strlen(path) - 1] = TemporaryLastByte(path[strlen(path) - 1]);
-        char* message = messages[count];
-        DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                      outcome.error, 0, message, sizeof messages[count], nullptr);
-        while (length &&
-               (message[length - 1] == '\n' || message[length - 1] == '\r' || message[length - 1] == ' '))
+        // In UTF-16, whatever the code page: the system's language may have
+        // characters that it lacks. A UTF-16 unit is at most 3 bytes of UTF-8.
+        WCHAR words[256];
+        DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                      outcome.error, 0, words, 256, nullptr);
+        while (length && (words[length - 1] == '\n' || words[length - 1] == '\r' || words[length - 1] == ' '))
             length--;
-        message[length] = 0;
+        char* message = messages[count];
+        message[length ? WideCharToMultiByte(CP_UTF8, 0, words, (int)length, message,
+                                             sizeof messages[count] - 1, nullptr, nullptr)
+                       : 0] = 0;
         failures[count++] = {InstallSteps[i].text, path, outcome, message};
     }
     // Lines measured in the message box's font: a line wider than the screen
@@ -177,7 +183,7 @@ void ReportFailures(const StepRecords& records) {
     WindowDC screen(nullptr);
     Selection selected(screen, font ? (HGDIOBJ)font : GetStockObject(DEFAULT_GUI_FONT));
     WideReport report = {screen, {}, 0};
-    const ReportSink sink = {PutPiece, MeasurePiece, IsSystemLeadByte, &report,
+    const ReportSink sink = {PutPiece, MeasurePiece, SystemCharacterSize, &report,
                              GetSystemMetrics(SM_CXSCREEN) * 3 / 4};
     BuildInstallReport(failures, count, sink);
     ShowErrorBox(MainWindow, "安装未完成", report.text);

@@ -12,10 +12,10 @@ constexpr char AdministratorHint[] = "请使用管理员账户重试。";
 constexpr char PromptHint[] = "请重试，并在系统询问是否允许更改时选择“是”。";
 
 // The character boundary at or below at, or at or above it.
-size_t Boundary(const char* text, size_t length, size_t at, bool up, bool (*isLeadByte)(unsigned char)) {
+size_t Boundary(const char* text, size_t length, size_t at, bool up, CharacterSize size) {
     size_t i = 0;
     while (i < length) {
-        size_t next = i + (isLeadByte((unsigned char)text[i]) && i + 1 < length ? 2 : 1);
+        size_t next = NextCharacter(text, i, length, size);
         if (next > at) return up && i < at ? next : i;
         i = next;
     }
@@ -27,9 +27,9 @@ struct Shortened {
     size_t head, tail;
 };
 
-Shortened KeepOf(const char* path, size_t length, size_t keep, bool (*isLeadByte)(unsigned char)) {
-    size_t head = Boundary(path, length, keep / 2, false, isLeadByte);
-    return {head, Boundary(path, length, length - (keep - head), true, isLeadByte)};
+Shortened KeepOf(const char* path, size_t length, size_t keep, CharacterSize size) {
+    size_t head = Boundary(path, length, keep / 2, false, size);
+    return {head, Boundary(path, length, length - (keep - head), true, size)};
 }
 
 // The reason shown after the path: the cause where it says more than the system does.
@@ -69,7 +69,7 @@ void PutLine(const Line& out, const StepFailure& failure) {
     const char* reason = CauseText(failure.outcome.cause);
     if (!reason && failure.systemMessage && failure.systemMessage[0]) {
         reason = failure.systemMessage;
-        reasonSource = SystemText;
+        reasonSource = WordsText;
     }
     if (!reason) {
         // The system has no words for it: its code, an HRESULT in hex as the system writes those.
@@ -89,7 +89,7 @@ void PutLine(const Line& out, const StepFailure& failure) {
     }
     const char* path = failure.path;
     size_t length = strlen(path);
-    auto* isLead = out.sink.isLeadByte;
+    CharacterSize size = out.sink.characterSize;
     int32_t fixed = out.Width(ProgramText, failure.step) + out.Width(ProgramText, "：（）") +
                     out.Width(reasonSource, reason);
     Shortened kept = {length, length};
@@ -99,13 +99,13 @@ void PutLine(const Line& out, const StepFailure& failure) {
         size_t low = 0, high = length;
         while (high - low > 1) {
             size_t keep = (low + high) / 2;
-            Shortened cut = KeepOf(path, length, keep, isLead);
+            Shortened cut = KeepOf(path, length, keep, size);
             bool fits = fixed + ellipsis + out.Width(SystemText, path, cut.head) +
                             out.Width(SystemText, path + cut.tail, length - cut.tail) <=
                         out.sink.limit;
             (fits ? low : high) = keep;
         }
-        kept = KeepOf(path, length, low, isLead);
+        kept = KeepOf(path, length, low, size);
     }
     out.Put(SystemText, path, kept.head);
     if (kept.head < kept.tail) {
@@ -138,10 +138,12 @@ void BuildInstallReport(const StepFailure* failures, size_t count, const ReportS
     putHint(refused, AdministratorHint);
 }
 
-void WriteDisplayPath(const char* path, bool (*isLeadByte)(unsigned char), char* out) {
+void WriteDisplayPath(const char* path, CharacterSize size, char* out) {
     char* at = out;
     bool afterSeparator = false;
-    for (size_t i = 0; path[i]; i++) {
+    size_t length = strlen(path);
+    for (size_t i = 0, next; i < length; i = next) {
+        next = NextCharacter(path, i, length, size);
         // A lead byte is never a separator: lead bytes are 0x81 and up.
         if (path[i] == '/' || path[i] == '\\') {
             // The two that begin a network path stay two.
@@ -149,8 +151,8 @@ void WriteDisplayPath(const char* path, bool (*isLeadByte)(unsigned char), char*
             afterSeparator = true;
             continue;
         }
-        if (isLeadByte((unsigned char)path[i]) && path[i + 1]) *at++ = path[i++];
-        *at++ = path[i];
+        memcpy(at, path + i, next - i);
+        at += next - i;
         afterSeparator = false;
     }
     *at = 0;

@@ -4,26 +4,29 @@
 #include <stdint.h>
 
 #include "install/outcome.h"
+#include "shell/characters.h"
 
 struct StepFailure {
     const char* step;  // what the step does, e.g. "写入程序文件"
     const char* path;  // the path it worked on, as Windows writes it; empty when its folder is unknown
     Outcome outcome;
-    const char* systemMessage;  // the system's words for the error; empty when it has none
+    const char* systemMessage;  // the system's words for the error, UTF-8; empty when it has none
 };
 
-// The program's own texts are GBK; a path and the system's words are in the
-// system's code page. The box is built from pieces, each converted from its own.
+// The program's own texts are GBK; a path is in the system's code page; the
+// system's words are UTF-8, as they may hold what that code page cannot. The
+// box is built from pieces, each converted from its own.
 enum TextSource : uint8_t {
     ProgramText,
     SystemText,
+    WordsText,
 };
 
 // Where the report goes, piece by piece, and how wide a piece shows on screen.
 struct ReportSink {
     void (*put)(void* context, TextSource source, const char* text, size_t length);
     int32_t (*width)(void* context, TextSource source, const char* text, size_t length);
-    bool (*isLeadByte)(unsigned char byte);  // of the system's code page, for paths
+    CharacterSize characterSize;  // of the system's code page, for paths
     void* context;
     int32_t limit;  // the widest a line may be
 };
@@ -35,4 +38,4 @@ void BuildInstallReport(const StepFailure* failures, size_t count, const ReportS
 // A path as Windows writes it: "\" between the parts, a run of separators
 // as one (a leading "\\" of a network path kept). out holds strlen(path) + 1
 // bytes.
-void WriteDisplayPath(const char* path, bool (*isLeadByte)(unsigned char), char* out);
+void WriteDisplayPath(const char* path, CharacterSize size, char* out);

@@ -26,7 +26,7 @@ bool RegisterKindClasses() {
     static bool registered;
     if (registered) return true;
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA wc = {};
+    WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
     wc.hInstance = instance;
     wc.hIcon = (HICON)LoadImageA(instance, "DEFAULT_ICON", IMAGE_ICON, 32, 32, 0);
@@ -36,7 +36,7 @@ bool RegisterKindClasses() {
         wc.style = k.style;
         wc.lpfnWndProc = k.procedure;
         wc.lpszClassName = k.name;
-        if (!RegisterClassExA(&wc)) return false;
+        if (!RegisterClassExW(&wc)) return false;
     }
     registered = true;
     return true;
@@ -44,16 +44,15 @@ bool RegisterKindClasses() {
 
 HWND CreateControlWindow(Control* c, HWND parent) {
     const KindClass& k = KindClasses[c->entry->kind];
-    // The label's window text is its text; no other kind has one.
-    const char* text = c->entry->kind == KindTransLabel ? (const char*)c->settings.label.text.data : "";
     const LayoutRect& r = c->entry->rect;
-    return CreateWindowExA(k.extendedStyle, k.name, text, WS_CHILD | WS_CLIPSIBLINGS, r.left, r.top, r.width,
-                           r.height, parent, (HMENU)(UINT_PTR)c->entry->id, GetModuleHandleA(nullptr), c);
+    return CreateWindowExW(k.extendedStyle, k.name, nullptr, WS_CHILD | WS_CLIPSIBLINGS, r.left, r.top,
+                           r.width, r.height, parent, (HMENU)(UINT_PTR)c->entry->id,
+                           GetModuleHandleA(nullptr), c);
 }
 
 void* WindowData(HWND window, UINT message, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        void* data = ((const CREATESTRUCTA*)lParam)->lpCreateParams;
+        void* data = ((const CREATESTRUCTW*)lParam)->lpCreateParams;
         SetWindowLongPtrA(window, GWLP_USERDATA, (LONG_PTR)data);
         return data;
     }

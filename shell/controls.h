@@ -46,7 +46,7 @@ LRESULT CALLBACK TransLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // the first call of RegisterKindClasses, and their extended style.
 struct KindClass {
     ControlKind kind;
-    const char* name;
+    const wchar_t* name;
     WNDPROC procedure;
     UINT style;
     DWORD extendedStyle;
@@ -54,6 +54,8 @@ struct KindClass {
 const KindClass& KindClassOf(ControlKind kind);
 bool RegisterKindClasses();
 
+// Windows of the kinds are Unicode windows, so a window's text holds any
+// character under any code page.
 // The control's window, of its kind's class: hidden, with sibling clipping,
 // at its rectangle, the full control identifier as the child window
 // identifier; nullptr when the window cannot be made.
@@ -71,7 +73,7 @@ void DrawPicture(HDC dc, HBITMAP picture, int x, int y);
 void FillWithColour(HDC dc, const RECT* area, uint32_t colour);
 
 // Class names of the kinds, for probes and tests that look for them.
-constexpr char WindowClassName[] = "Velkorin.Window";
-constexpr char PicBoxClassName[] = "Velkorin.PicBox";
-constexpr char PicBtnClassName[] = "Velkorin.PicBtn";
-constexpr char TransLabelClassName[] = "Velkorin.TransLabel";
+constexpr wchar_t WindowClassName[] = L"Velkorin.Window";
+constexpr wchar_t PicBoxClassName[] = L"Velkorin.PicBox";
+constexpr wchar_t PicBtnClassName[] = L"Velkorin.PicBtn";
+constexpr wchar_t TransLabelClassName[] = L"Velkorin.TransLabel";

@@ -2,6 +2,8 @@
 #pragma once
 #include <stddef.h>
 
+#include "shell/characters.h"
+
 struct ProgramPathSplit {
     size_t folderLength;  // the folder is path[0, folderLength), no trailing "\"
     size_t nameOffset;    // the file name starts here
@@ -9,4 +11,4 @@ struct ProgramPathSplit {
 
 // Splits at the last "\" that is not the trail byte of a double-byte
 // character of the path's code page.
-ProgramPathSplit SplitProgramPath(const char* path, bool (*isLeadByte)(unsigned char));
+ProgramPathSplit SplitProgramPath(const char* path, CharacterSize size);

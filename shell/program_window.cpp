@@ -1,6 +1,7 @@
 #include "shell/program_window.h"
 
 #include "shell/accessible.h"
+#include "shell/scope.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ LRESULT CALLBACK ProgramWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         if (!AnyWindowAlive() && loopEntered) PostQuitMessage(0);
         break;
     }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 bool ShowProgramWindow(const WindowTemplate* layout) {
@@ -107,7 +108,8 @@ bool ShowProgramWindow(const WindowTemplate* layout) {
     // No caption, border or system menu; the minimise box shows nowhere, but
     // lets a click on the taskbar button minimise the window.
     const KindClass& k = KindClassOf(KindWindow);
-    HWND window = CreateWindowExA(k.extendedStyle, k.name, (const char*)w->settings.title.data,
+    HWND window = CreateWindowExW(k.extendedStyle, k.name,
+                                  HeapBlock(WidenText((const char*)w->settings.title.data, ProgramCodePage)),
                                   WS_POPUP | WS_CLIPCHILDREN | WS_MINIMIZEBOX, x, y, self.rect.width,
                                   self.rect.height, nullptr, nullptr, GetModuleHandleA(nullptr), w);
     if (!window) return false;
@@ -187,10 +189,10 @@ int32_t RunMessageLoop() {
     loopEntered = true;
     if (!AnyWindowAlive()) return 0;
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (FilterMessage(&message)) continue;
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     return (int32_t)message.wParam;
 }

@@ -44,12 +44,21 @@ void PrepareRun() {
     DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     if (length >= sizeof path) length = 0;
     path[length] = 0;
-    ProgramPathSplit split = SplitProgramPath(path, IsSystemLeadByte);
+    ProgramPathSplit split = SplitProgramPath(path, SystemCharacterSize);
     memcpy(app.programFolder, path, split.folderLength);
     app.programFolder[split.folderLength] = 0;
     SetCurrentDirectoryA(app.programFolder);
     ExpandCarried();
 }
+
+// Without SetDefaultDllDirectories, the DLLs that Windows loads by name
+// after the process has started: the LZMA SDK's list for its installer,
+// which makes the same calls (a window and its theme, COM, the shell and
+// its links). Those the installer imports are KnownDLLs, always taken from
+// the system folder.
+constexpr char LaterSystemDlls[] =
+    "uxtheme.dll\0dwmapi.dll\0userenv.dll\0setupapi.dll\0apphelp.dll\0propsys.dll\0cryptbase.dll\0"
+    "oleacc.dll\0clbcatq.dll\0version.dll\0";
 
 // A windowless run's fatal error: its exit code says what went wrong.
 void EndWindowless(DWORD error) {
@@ -127,21 +136,29 @@ void ReportDamagedInstaller() {
 }
 
 void RestrictDllSearch() {
-    // Windows 7 has SetDefaultDllDirectories only with its 2011 loader update;
-    // without it, the current folder at least leaves the search.
     auto restrict = (decltype(&SetDefaultDllDirectories))(void (*)())GetProcAddress(
         GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories");
-    if (!restrict || !restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryA("");
+    if (!restrict || !restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) RestrictDllSearchByLoadingFirst();
+}
+
+void RestrictDllSearchByLoadingFirst() {
+    // The current folder leaves the search; the application's folder stays
+    // first in it, so each DLL that Windows loads by name later is loaded
+    // now, from the system folder, and a later load by name finds it loaded.
+    SetDllDirectoryA("");
+    for (const char* name = LaterSystemDlls; *name; name += strlen(name) + 1) LoadSystemDll(name);
 }
 
 void* LoadSystemDll(const char* name) {
-    char path[MAX_PATH];
-    UINT length = GetSystemDirectoryA(path, MAX_PATH);
-    size_t size = strlen(name) + 1;
-    if (!length || length + 1 + size > MAX_PATH) return nullptr;
-    path[length] = '\\';
-    memcpy(path + length + 1, name, size);
-    return LoadLibraryA(path);
+    // What the DLL imports is searched for in its own folder first, not in
+    // the application's.
+    WCHAR path[MAX_PATH];
+    UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    size_t nameLength = strlen(name);
+    if (!length || length + 1 + nameLength >= MAX_PATH) return nullptr;
+    path[length++] = '\\';
+    for (size_t i = 0; i <= nameLength; i++) path[length + i] = (unsigned char)name[i];
+    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 void (*ShellFunction(const char* name))() {
@@ -168,7 +185,10 @@ void ReleaseText(char* text) {
     if (text) HeapFree(GetProcessHeap(), 0, text);
 }
 
-bool IsSystemLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte); }
+size_t SystemCharacterSize(unsigned char lead) {
+    // IsDBCSLeadByte is false for every byte under UTF-8.
+    return GetACP() == CP_UTF8 ? Utf8CharacterSize(lead) : IsDBCSLeadByte(lead) ? 2 : 1;
+}
 
 void ReleaseText(wchar_t* text) { ReleaseText((char*)text); }
 

@@ -16,6 +16,9 @@ struct ControlRef {
 // system code it calls, to the system folder: never the installer's own folder
 // (a downloads folder, say) or the current one. The first thing the process does.
 void RestrictDllSearch();
+// Its way where Windows 7 lacks SetDefaultDllDirectories (its 2011 loader
+// update, KB2533623): what Windows loads by name later is loaded first.
+void RestrictDllSearchByLoadingFirst();
 
 // Starts OLE, builds and shows the window startWindow of the embedded layout
 // with its events bound by name to these handlers, and runs the message loop
@@ -53,9 +56,10 @@ void ReleaseText(wchar_t* text);
 // The program's own texts (its literals, the layout's texts) are GBK whatever
 // the system's code page; paths and the system's words are in the system's.
 constexpr uint32_t ProgramCodePage = 936, SystemCodePage = 0 /* CP_ACP */;
-// Whether a byte of a text in the system's code page begins a two-byte
-// character, whose trail byte may look like "\" or any other ASCII.
-bool IsSystemLeadByte(unsigned char byte);
+// The bytes of the character that a byte of a text in the system's code page
+// begins: a DBCS trail byte may look like "\" or any other ASCII; no byte of
+// a UTF-8 character does, but the character must not be cut.
+size_t SystemCharacterSize(unsigned char lead);
 // The UTF-16 of a text in that code page, for the wide entry points, which
 // show it right under any system code page; a new heap text.
 wchar_t* WidenText(const char* text, uint32_t codePage);

@@ -1,5 +1,8 @@
 #include "shell/accessible.h"
 #include "shell/controls.h"
+
+#include <stddef.h>
+
 #include "shell/label_format.h"
 #include "shell/runtime.h"
 #include "shell/scope.h"
@@ -11,11 +14,26 @@ static_assert(sizeof(LOGFONTA) == 60, "the font setting is a LOGFONTA");
 
 namespace {
 
+// The font setting, its face name GBK as the program's texts are. Without
+// one, the default GUI font as a Chinese Windows has it (SimSun, 9 points,
+// GB2312), since that of any other code page has no Chinese glyphs (four
+// boxes): the text draws as there wherever that face is installed, and in a
+// Chinese face that the character set picks where it is not.
 HFONT MakeFont(Bytes record) {
-    if (record.size != sizeof(LOGFONTA)) return nullptr;
-    LOGFONTA font;
-    CopyMemory(&font, record.data, sizeof font);
-    return CreateFontIndirectA(&font);
+    LOGFONTW font = {};
+    if (record.size == sizeof(LOGFONTA)) {
+        LOGFONTA given;
+        CopyMemory(&given, record.data, sizeof given);
+        CopyMemory(&font, &given, offsetof(LOGFONTA, lfFaceName));
+        MultiByteToWideChar(ProgramCodePage, 0, given.lfFaceName, LF_FACESIZE, font.lfFaceName, LF_FACESIZE);
+        font.lfFaceName[LF_FACESIZE - 1] = 0;
+    } else {
+        WindowDC screen(nullptr);
+        font.lfHeight = -MulDiv(9, GetDeviceCaps(screen, LOGPIXELSY), 72);
+        font.lfCharSet = GB2312_CHARSET;
+        CopyMemory(font.lfFaceName, L"SimSun", sizeof L"SimSun");
+    }
+    return CreateFontIndirectW(&font);
 }
 
 // No background of its own: whatever lies beneath shows through the text.
@@ -49,6 +67,8 @@ LRESULT CALLBACK TransLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_CREATE:
         c->label.font = MakeFont(c->settings.label.font);
         c->label.text = WidenText((const char*)c->settings.label.text.data, ProgramCodePage);
+        // Its window text is its text.
+        SetWindowTextW(hwnd, c->label.text);
         return 0;
     case WM_GETOBJECT: return AnswerGetObject(hwnd, c->entry, c, wParam, lParam);
     case WM_ERASEBKGND: return 1;
@@ -60,5 +80,5 @@ LRESULT CALLBACK TransLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         c->label.text = nullptr;
         break;
     }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
 }

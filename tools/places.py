@@ -11,6 +11,7 @@ import os
 import pwd
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
 
@@ -44,6 +45,8 @@ ADMINISTRATOR_LINE = "请使用管理员账户重试。"
 PROMPT_LINE = "请重试，并在系统询问是否允许更改时选择“是”。"
 CANCELLED = 1223
 ACCESS_DENIED, PATH_NOT_FOUND, SHARING_VIOLATION = 5, 3, 32
+SW_SHOW = 5
+HAS_ID_LIST, HAS_LINK_INFO = 0x01, 0x02
 OLD_BYTES = b"an earlier build of the application\n" * 64
 
 # The paths as the installer builds them: folder value, then the suffix.
@@ -80,14 +83,26 @@ def write_bytes(path, data):
 
 
 def link_fields(path):
-    """The link's fields as lnkinfo, a reader independent of the shell that wrote it, gives them."""
-    out = subprocess.run(["lnkinfo", "-c", "windows-936", path], capture_output=True, text=True,
-                         check=True).stdout
-    fields = {}
+    """The link's fields as lnkinfo, a reader independent of the shell that wrote it, gives them, with its item
+    list's parts as "Items" (a volume's name, a folder's or file's). Two read from the file where the format
+    ([MS-SHLLINK]) puts them: the show command (offset 0x3C), which lnkinfo 20181227 shows as 0, and the
+    local path of the link's information, which the link object writes in its process's ANSI code page:
+    UTF-8, the installer's, for which lnkinfo has no code page."""
+    out = subprocess.run(["lnkinfo", path], capture_output=True, text=True, check=True).stdout
+    fields = {"Items": []}
     for line in out.splitlines():
         name, sep, value = line.strip().partition(":")
-        if sep and name.strip() not in fields:
-            fields[name.strip()] = value.strip()
+        name, value = name.strip(), value.strip()
+        if sep and name in ("Volume name", "Name"):
+            fields["Items"].append(value)
+        if sep and name not in fields:
+            fields[name] = value
+    data = read_bytes(path)
+    flags, fields["Show command"] = struct.unpack_from("<I", data, 0x14)[0], struct.unpack_from("<I", data, 0x3C)[0]
+    if flags & HAS_LINK_INFO:
+        info = 0x4C + (2 + struct.unpack_from("<H", data, 0x4C)[0] if flags & HAS_ID_LIST else 0)
+        at = info + struct.unpack_from("<I", data, info + 16)[0]
+        fields["Local path"] = data[at:data.index(b"\0", at)].decode()
     return fields
 
 
@@ -220,11 +235,20 @@ class InstallTestCase(SessionTestCase):
         self.assertLinks(target)
 
     def assertLinks(self, target=TARGET):
+        """Both links point at the target, their item list naming it part by part as Windows writes it, with
+        the description, shown as SW_SHOW, and with no working folder, arguments, icon or hotkey."""
+        volume, parts = target[:3], target[3:].split("\\")
         for link in (self.desktop_link, self.menu_link):
             self.assertTrue(os.path.exists(link), f"expected the link {link}, there is none")
             fields = link_fields(link)
-            self.assertEqual((target, DESCRIPTION), (fields.get("Local path"), fields.get("Description")),
+            self.assertEqual((target, [volume, *parts], DESCRIPTION, SW_SHOW),
+                             (fields.get("Local path"), fields["Items"], fields.get("Description"),
+                              fields["Show command"]),
                              f"expected {link} to point at the executable with the description")
+            unset = {name: fields.get(name) for name in ("Working directory", "Command line arguments",
+                                                         "Icon location", "Relative path")}
+            self.assertEqual(({name: None for name in unset}, "0"), (unset, fields.get("Hot Key value")),
+                             f"expected {link} to set no other field")
 
     def assertFinishShown(self):
         children = self.children()

@@ -62,7 +62,7 @@ add_e2e_test(window test_window.py)
 add_e2e_test(faults test_faults.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>
     E2E_SIGNED_INSTALLER=${SIGNING_WORK}/VelkorinSetup.exe FIXTURES signed)
 add_e2e_test(elevation test_elevation.py E2E_LIMITED=$<TARGET_FILE:installer_limited>)
-add_e2e_test(codepages test_codepages.py)
+add_e2e_test(codepages test_codepages.py E2E_WIN7=$<TARGET_FILE:installer_win7>)
 add_e2e_test(accessibility test_accessibility.py DOWNLOAD_PAGE_ADDRESS=${DOWNLOAD_PAGE_ADDRESS})
 
 # A DLL that logs its load and refuses it, planted beside the installer under
@@ -72,4 +72,5 @@ set_target_properties(marker_dll PROPERTIES PREFIX "")
 target_link_options(marker_dll PRIVATE -nostdlib -Wl,--entry,_MarkerMain@12)
 target_link_libraries(marker_dll PRIVATE project_flags kernel32)
 add_dependencies(all_tests marker_dll)
-add_e2e_test(dll_search test_dll_search.py E2E_MARKER_DLL=$<TARGET_FILE:marker_dll>)
+add_e2e_test(dll_search test_dll_search.py E2E_MARKER_DLL=$<TARGET_FILE:marker_dll>
+    E2E_WIN7=$<TARGET_FILE:installer_win7>)

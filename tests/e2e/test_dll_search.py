@@ -11,6 +11,15 @@ search the way Windows does for a name outside its KnownDLLs list (the
 program's folder first), and the four runs are made again: none may load a DLL
 from the installer's folder, by the trace or by the marker's own log, and each
 must end as it did.
+
+OldLoaderTest does the same with the test-only installer_win7
+(E2E_WIN7), whose search goes as on Windows 7 without its 2011 loader
+update, where the application's folder stays first in the search: each DLL
+that Windows would load by name later must already have been loaded from the
+system folder. Wine's display driver is left out there, since Windows has
+none of it: the application's folder being first, its marker is what this
+build loads (measured: and uxtheme.dll's too, before the installer loaded
+the system's first).
 """
 import os
 import re
@@ -43,6 +52,8 @@ BEFORE_ENTRY = {
     "zlib1.dll": "Wine's user32 imports it",
     "imm32.dll": "Wine's user32 loads it while it initialises",
 }
+# Loaded by name by Wine's user32, which on Windows draws through the kernel.
+WINE_ONLY = {"winex11.drv": "Wine's display driver"}
 SYSTEM_FOLDER = "c:\\windows\\system32\\"
 PATHS = ["start", "install", "note", "reader"]
 # The close button's centre and a point of the note, in the window's client area.
@@ -56,15 +67,23 @@ def windows_path(path):
 
 
 class DllSearchTest(InstallTestCase):
+    # Loaded by name, but of no DLL that Windows has.
+    unplanted = {}
+
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
+        cls.installer = cls.installer_under_test()
         cls.browser_log = cls.session.logging_browser()
         cls.downloads = os.path.join(cls.session.files.name, "downloads")
         os.mkdir(cls.downloads)
         cls.copy = os.path.join(cls.downloads, os.path.basename(cls.installer))
         shutil.copy(cls.installer, cls.copy)
         cls.marker_log = os.path.join(cls.session.files.name, "markers.log")
+
+    @classmethod
+    def installer_under_test(cls):
+        return cls.installer
 
     def run_path(self, path, planted=()):
         """Runs the installer's copy through a path with the loader's trace, Wine told to prefer a native
@@ -118,7 +137,7 @@ class DllSearchTest(InstallTestCase):
             self.assertEqual(path == "reader", SYSTEM_FOLDER + "oleacc.dll" in loaded,
                              f"expected oleacc loaded by a reader's request alone, in the {path} run")
             names |= {dll.rsplit("\\", 1)[-1] for dll in loaded}
-        planted = sorted(names - set(BEFORE_ENTRY))
+        planted = sorted(names - set(BEFORE_ENTRY) - set(self.unplanted))
         self.assertIn("shell32.dll", planted, "expected the install and the note to load the shell")
         for name in planted:
             shutil.copy(os.environ["E2E_MARKER_DLL"], os.path.join(self.downloads, name))
@@ -133,6 +152,14 @@ class DllSearchTest(InstallTestCase):
                 markers = open(self.marker_log).read() if os.path.exists(self.marker_log) else ""
                 self.assertEqual("", markers, f"expected no marker loaded in the {path} run")
                 self.assertIsNone(failure, f"the {path} run with markers")
+
+
+class OldLoaderTest(DllSearchTest):
+    unplanted = WINE_ONLY
+
+    @classmethod
+    def installer_under_test(cls):
+        return os.environ["E2E_WIN7"]
 
 
 if __name__ == "__main__":

@@ -45,22 +45,22 @@ USER_BYTES = b"a user's own file\n"
 PF = "C:\\Program Files\\Velkorin"
 DESKTOP_LINK = "C:\\users\\root\\Desktop\\Velkorin7.5.lnk"
 MENU = "C:\\users\\root\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Velkorin"
-# A Program Files value of 261 bytes: 3 + 43 × 6 GBK bytes.
-LONG_PROGRAM_FILES = "C:\\" + "很长的路径" * 43
 
 
-def gbk_path(size):
-    """A Program Files value of size GBK bytes under C:\\, in folders of at most 30 bytes (a Unix name holds
-    255 bytes, 85 of these characters in UTF-8), ending in ASCII to make up the count."""
+def ansi_path(size):
+    """A Program Files value of size bytes under C:\\ in the installer's ANSI code page, UTF-8 (its manifest
+    asks for it; a Chinese character takes three bytes), in folders of at most 30 bytes, ending in ASCII to
+    make up the count."""
     path = "C:"
-    while size - len(path.encode("gbk")) > 31:
-        path += "\\" + "很长的路径" * 3
-    return path + "\\" + "x" * (size - len(path.encode("gbk")) - 1)
+    while size - len(path.encode()) > 31:
+        path += "\\" + "很长的路径" * 2
+    return path + "\\" + "x" * (size - len(path.encode()) - 1)
 
 
+LONG_PROGRAM_FILES = ansi_path(261)
 # Program Files values where the executable's path is 258 bytes, which fits MAX_PATH with its NUL, and
 # 263 bytes, which does not, while the install folder (247 bytes) still does.
-FITS_PROGRAM_FILES, OVER_PROGRAM_FILES = gbk_path(233), gbk_path(238)
+FITS_PROGRAM_FILES, OVER_PROGRAM_FILES = ansi_path(233), ansi_path(238)
 
 
 def link(target):

@@ -13,6 +13,7 @@ from tools.places import picture, read_bytes
 
 LAYOUT_ERROR = "运行时出错!\r\n\r\n错误信息：载入窗口模板数据段出错!\r\n"
 START_WINDOW_ERROR = "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"
+SEM_FAILCRITICALERRORS, SEM_NOOPENFILEERRORBOX = 0x0001, 0x8000
 
 
 def put_u32(at, value):
@@ -115,6 +116,14 @@ class StartupTest(E2ETestCase):
     def test_windows_code_page_is_gbk(self):
         acp = self.session.dump()["acp"]
         self.assertEqual(936, acp, f"expected ANSI code page 936 in the prefix, got {acp}")
+
+    def test_error_mode_asks_for_no_critical_error_or_open_file_boxes(self):
+        # A failing drive or file must fail the call instead of asking the user; no other box goes (a
+        # crash's). Wine starts every process with mode 0, whatever its parent's.
+        self.start()
+        mode = self.session.probe("errormode", WINDOW_CLASS)["mode"]
+        expected = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX
+        self.assertEqual(expected, mode, f"expected the error mode {expected:#x}, got {mode:#x}")
 
     def test_escape_ends_the_process_with_exit_code_0(self):
         program = self.start()

@@ -8,12 +8,13 @@ nothing but the system's DLLs is needed beside the installer; and every DLL
 imported is one of Windows' KnownDLLs, which the loader takes from the system
 folder before the installer runs a line of its own, whatever lies beside it.
 The header's checksum is the file's, made again once the build sealed it.
-Its manifest asks for no rights when it starts (asInvoker), and it holds
+Its manifest asks for no rights when it starts (asInvoker), for UTF-8 as
+its ANSI code page, and says which Windows it was made for; and it holds
 none of the seams of the test-only build LIMITED.
 """
-import re
 import sys
 import unittest
+from xml.etree import ElementTree
 
 import pefile
 
@@ -26,6 +27,12 @@ RELOCS_STRIPPED = pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_RELOCS_STRIPPED"]
 REL_BASED_HIGHLOW = pefile.RELOCATION_TYPE["IMAGE_REL_BASED_HIGHLOW"]
 MEM_EXECUTE = pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_EXECUTE"]
 MEM_WRITE = pefile.SECTION_CHARACTERISTICS["IMAGE_SCN_MEM_WRITE"]
+ASM_V1, ASM_V3 = "urn:schemas-microsoft-com:asm.v1", "urn:schemas-microsoft-com:asm.v3"
+COMPATIBILITY = "urn:schemas-microsoft-com:compatibility.v1"
+WINDOWS_SETTINGS = "http://schemas.microsoft.com/SMI/2019/WindowsSettings"
+# Windows 7, 8, 8.1, and 10 and 11.
+SUPPORTED_OS = ["{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"]
 # The values of HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs
 # on Windows 10 (build 19045), in lower case.
 KNOWN_DLLS = {
@@ -81,16 +88,21 @@ class PeFlags(unittest.TestCase):
         self.assertEqual([d for d in dlls if d not in KNOWN_DLLS], [], f"imports {dlls}")
 
 
-    def test_manifest_asks_for_no_rights(self):
+    def test_manifest_asks_for_no_rights_and_utf8_on_the_windows_it_names(self):
         manifests = [entry for entry in self.pe.DIRECTORY_ENTRY_RESOURCE.entries
                      if entry.id == pefile.RESOURCE_TYPE["RT_MANIFEST"]]
         self.assertEqual(1, len(manifests), "expected one manifest resource")
         language = manifests[0].directory.entries[0].directory.entries[0]
         xml = self.pe.get_data(language.data.struct.OffsetToData, language.data.struct.Size).decode()
-        levels = re.findall(r"<requestedExecutionLevel\b[^>]*>", xml)
-        self.assertEqual(1, len(levels), f"expected one requestedExecutionLevel in the manifest:\n{xml}")
-        self.assertRegex(levels[0], r'level="asInvoker"')
-        self.assertRegex(levels[0], r'uiAccess="false"')
+        root = ElementTree.fromstring(xml)
+        levels = root.findall(f".//{{{ASM_V3}}}requestedExecutionLevel")
+        self.assertEqual([{"level": "asInvoker", "uiAccess": "false"}], [level.attrib for level in levels],
+                         f"expected one requestedExecutionLevel asking for no rights in the manifest:\n{xml}")
+        self.assertEqual(["UTF-8"], [page.text for page in root.iter(f"{{{WINDOWS_SETTINGS}}}activeCodePage")],
+                         f"expected UTF-8 as the active code page in the manifest:\n{xml}")
+        self.assertEqual(SUPPORTED_OS, [system.get("Id") for system in root.iter(f"{{{COMPATIBILITY}}}supportedOS")],
+                         f"expected Windows 7, 8, 8.1 and 10 named in the manifest:\n{xml}")
+        self.assertEqual("Velkorin.Setup", root.find(f"{{{ASM_V1}}}assemblyIdentity").get("name"))
 
     def test_no_seam_of_the_test_build(self):
         for path, expected in ((LIMITED, True), (INSTALLER, False)):

@@ -14,6 +14,8 @@
  *   probe wait CLASS SECS   waits until such a window exists and is visible
  *   probe cwd CLASS         the current directory of the process that owns
  *                           the first CLASS window, read from its PEB
+ *   probe errormode CLASS   the error mode of that process, as SetErrorMode
+ *                           gives it there
  *   probe msgbox TITLE SECS waits until a message box titled TITLE is
  *                           shown, and gives its owner, text, rectangle,
  *                           the screen size and its buttons
@@ -265,6 +267,36 @@ static int Run(int count, char** args) {
                                   NULL))
         fprintf(stderr, "probe: %lu processes\n", accounting.TotalProcesses);
     return (int)code;
+}
+
+/* Read in the process itself: a thread of its own runs SetErrorMode(0), which
+ * answers the mode, and a second one sets that mode again. kernel32 lies at
+ * the same address in every process. */
+static int ErrorMode(HWND window) {
+    DWORD pid, mode = 0, restored = 0;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION |
+                                     PROCESS_VM_READ | PROCESS_VM_WRITE,
+                                 FALSE, pid);
+    LPTHREAD_START_ROUTINE set = (LPTHREAD_START_ROUTINE)(void (*)(void))GetProcAddress(
+        GetModuleHandleA("kernel32.dll"), "SetErrorMode");
+    for (int i = 0; i < 2 && process; i++) {
+        HANDLE thread = CreateRemoteThread(process, NULL, 0, set, (void*)(ULONG_PTR)(i ? mode : 0), 0, NULL);
+        if (!thread || WaitForSingleObject(thread, 10000) != WAIT_OBJECT_0 ||
+            !GetExitCodeThread(thread, i ? &restored : &mode)) {
+            printf("{\"error\":\"cannot run SetErrorMode in process %lu: error %lu\"}\n", pid,
+                   GetLastError());
+            return 1;
+        }
+        CloseHandle(thread);
+    }
+    if (!process) {
+        printf("{\"error\":\"cannot open process %lu: error %lu\"}\n", pid, GetLastError());
+        return 1;
+    }
+    CloseHandle(process);
+    printf("{\"mode\":%lu}\n", mode);
+    return 0;
 }
 
 /* The 32-bit layouts: PEB.ProcessParameters at 0x10, and in those
@@ -570,6 +602,8 @@ int main(int argc, char** argv) {
                       : Missing(className);
     if (strcmp(command, "cwd") == 0 && argc == 3)
         return window ? CurrentDirectory(window) : Missing(className);
+    if (strcmp(command, "errormode") == 0 && argc == 3)
+        return window ? ErrorMode(window) : Missing(className);
     if (strcmp(command, "acc") == 0 && argc == 3 && window && SUCCEEDED(CoInitialize(NULL)))
         return Accessible(window);
     if (strcmp(command, "act") == 0 && argc == 4 && window && SUCCEEDED(CoInitialize(NULL)))
@@ -579,10 +613,9 @@ int main(int argc, char** argv) {
     if (strcmp(command, "restore") == 0 && argc == 3)
         return window ? Posted(PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0)) : Missing(className);
 usage:
-    fprintf(
-        stderr,
-        "usage: probe dump|close|restore|cwd|acc CLASS | hit|acchit CLASS X Y | quit CLASS N | act CLASS ID"
-        " | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | message CODE | syscolor INDEX"
-        " | run [NAME=VALUE...] EXE [ARG...]\n");
+    fprintf(stderr,
+            "usage: probe dump|close|restore|cwd|errormode|acc CLASS | hit|acchit CLASS X Y | quit CLASS N"
+            " | act CLASS ID | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | message CODE"
+            " | syscolor INDEX | run [NAME=VALUE...] EXE [ARG...]\n");
     return 2;
 }

@@ -8,24 +8,26 @@
 
 namespace {
 
-bool GbkLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+size_t GbkCharacterSize(unsigned char lead) { return lead >= 0x81 && lead <= 0xFE ? 2 : 1; }
 
-// The report as the box gets it: the system's pieces (paths, the system's
-// words) marked <like this>, so each check also sees which code page every
+// The report as the box gets it: the paths marked <like this> and the
+// system's words {like this}, so each check also sees which code page every
 // piece is converted from. Widths: a unit a byte, a GBK character two.
 struct Recorded {
     std::string text;
     static void Put(void* context, TextSource source, const char* text, size_t length) {
         std::string& out = ((Recorded*)context)->text;
-        out += source == SystemText ? "<" + std::string(text, length) + ">" : std::string(text, length);
+        std::string piece(text, length);
+        out += source == SystemText ? "<" + piece + ">" : source == WordsText ? "{" + piece + "}" : piece;
     }
     static int32_t Width(void*, TextSource, const char*, size_t length) { return (int32_t)length; }
 };
 
-std::string Report(const std::vector<StepFailure>& failures, int32_t limit = 1 << 30) {
+std::string Report(const std::vector<StepFailure>& failures, int32_t limit = 1 << 30,
+                   CharacterSize size = GbkCharacterSize) {
     Recorded recorded;
     BuildInstallReport(failures.data(), failures.size(),
-                       {Recorded::Put, Recorded::Width, GbkLeadByte, &recorded, limit});
+                       {Recorded::Put, Recorded::Width, size, &recorded, limit});
     return recorded.text;
 }
 
@@ -51,18 +53,18 @@ TEST(InstallReport, EachCauseInItsWordsAndTheHintThatHelps) {
         const char* hint;  // null: none
     } cases[] = {
         {{"创建安装文件夹", Folder, {FolderRefused, false, 5}, "拒绝访问。"},
-         "创建安装文件夹：<C:\\Program Files\\Velkorin>（<拒绝访问。>）",
+         "创建安装文件夹：<C:\\Program Files\\Velkorin>（{拒绝访问。}）",
          AdministratorHint},
         {{"写入程序文件", Exe, {ElevationDeclined, false, 1223}, "操作已被用户取消。"},
-         "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（<操作已被用户取消。>）",
+         "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（{操作已被用户取消。}）",
          PromptHint},
         {{"写入程序文件", Exe, {SystemError, false, 3}, "系统找不到指定的路径。"},
-         "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（<系统找不到指定的路径。>）",
+         "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（{系统找不到指定的路径。}）",
          nullptr},
         // A file in use refuses any user: the system's words, no hint.
         {{"写入程序文件", Exe, {SystemError, false, 32}, "另一个程序正在使用此文件，进程无法访问。"},
          "写入程序文件：<C:\\Program "
-         "Files\\Velkorin\\Quorvane7.5.exe>（<另一个程序正在使用此文件，进程无法访问。>）",
+         "Files\\Velkorin\\Quorvane7.5.exe>（{另一个程序正在使用此文件，进程无法访问。}）",
          nullptr},
         {{"写入程序文件", Exe, {ReadOnlyTarget, false, 5}, "拒绝访问。"},
          "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（该文件为只读文件）",
@@ -87,7 +89,7 @@ TEST(InstallReport, EachCauseInItsWordsAndTheHintThatHelps) {
          "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（错误代码 0x8000FFFF）",
          nullptr},
         {{"创建桌面快捷方式", Link, {SystemError, false, 0x80004005}, "调用失败。"},
-         "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（<调用失败。>）",
+         "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（{调用失败。}）",
          nullptr},
     };
     for (const auto& c : cases) {
@@ -106,42 +108,50 @@ TEST(InstallReport, EveryFailedStepInOrderAndEachHintOnce) {
     };
     EXPECT_EQ(
         std::vector<std::string>(
-            {"以下步骤未能完成：", "创建安装文件夹：<C:\\Program Files\\Velkorin>（<操作已被用户取消。>）",
-             "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（<操作已被"
-             "用户取消。>）",
-             "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（<拒绝访问。>）",
-             "创建开始菜单快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（<拒绝访问。>）", PromptHint,
+            {"以下步骤未能完成：", "创建安装文件夹：<C:\\Program Files\\Velkorin>（{操作已被用户取消。}）",
+             "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（{操作已被"
+             "用户取消。}）",
+             "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（{拒绝访问。}）",
+             "创建开始菜单快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（{拒绝访问。}）", PromptHint,
              AdministratorHint}),
         Lines(Report(failures)));
 }
 
-// The offsets in path where a GBK character begins, and its end.
-std::vector<size_t> Boundaries(const std::string& path) {
+// The offsets in path where a character begins, and its end.
+std::vector<size_t> Boundaries(const std::string& path, CharacterSize size) {
     std::vector<size_t> at;
-    for (size_t i = 0; i < path.size(); i += GbkLeadByte(path[i]) ? 2 : 1) at.push_back(i);
+    for (size_t i = 0; i < path.size(); i += size(path[i])) at.push_back(i);
     at.push_back(path.size());
     return at;
 }
 
 TEST(InstallReport, LongPathShortenedInTheMiddleOnCharacterBoundaries) {
     // 誠 is D5 5C and 乗 is 81 5C in GBK: trail bytes that look like backslashes.
-    std::string gbk;
+    std::string gbk, utf8;
     for (int i = 0; i < 60; i++) gbk += i % 3 ? "\xD5\x5C" : "a\x81\x5C";
-    const std::string paths[] = {
-        "C:\\" + std::string(230, 'x') + "\\Velkorin\\Quorvane7.5.exe",
-        "C:\\" + gbk + "\\Velkorin\\Quorvane7.5.exe",
-        "D:\\" + gbk + "\\" + gbk + "\\Velkorin7.5.lnk",
+    // Under UTF-8 as the code page: 桌 in three bytes, 😀 in four.
+    for (int i = 0; i < 40; i++) utf8 += i % 3 ? "\xE6\xA1\x8C" : "a\xF0\x9F\x98\x80";
+    const struct {
+        std::string path;
+        CharacterSize size;
+        size_t widest;  // the bytes of its widest character
+    } cases[] = {
+        {"C:\\" + std::string(230, 'x') + "\\Velkorin\\Quorvane7.5.exe", GbkCharacterSize, 2},
+        {"C:\\" + gbk + "\\Velkorin\\Quorvane7.5.exe", GbkCharacterSize, 2},
+        {"D:\\" + gbk + "\\" + gbk + "\\Velkorin7.5.lnk", GbkCharacterSize, 2},
+        {"C:\\Users\\" + utf8 + "\\Desktop\\Velkorin7.5.lnk", Utf8CharacterSize, 4},
     };
     const std::string step = "写入程序文件", reason = "系统找不到指定的路径。";
-    for (const std::string& path : paths) {
-        const std::vector<size_t> at = Boundaries(path);
+    for (const auto& c : cases) {
+        const std::string& path = c.path;
+        const std::vector<size_t> at = Boundaries(path, c.size);
         for (int32_t limit : {60, 100, 150, 201}) {
             SCOPED_TRACE("limit " + std::to_string(limit) + ", path " + path);
-            std::vector<std::string> lines =
-                Lines(Report({{step.c_str(), path.c_str(), {SystemError, false, 3}, reason.c_str()}}, limit));
+            std::vector<std::string> lines = Lines(Report(
+                {{step.c_str(), path.c_str(), {SystemError, false, 3}, reason.c_str()}}, limit, c.size));
             ASSERT_EQ(2u, lines.size());
             const std::string& line = lines[1];
-            const std::string head = step + "：<", tail = ">（<" + reason + ">）";
+            const std::string head = step + "：<", tail = ">（{" + reason + "}）";
             ASSERT_EQ(head, line.substr(0, head.size()));
             ASSERT_EQ(tail, line.substr(line.size() - tail.size()));
             std::string shown = line.substr(head.size(), line.size() - head.size() - tail.size());
@@ -158,14 +168,14 @@ TEST(InstallReport, LongPathShortenedInTheMiddleOnCharacterBoundaries) {
             EXPECT_NE(at.end(), std::find(at.begin(), at.end(), path.size() - after.size()))
                 << "tail splits a character";
             // Nothing more would have fitted: one character more on either side is too wide.
-            EXPECT_GT(width + 2, (size_t)limit);
+            EXPECT_GT(width + c.widest, (size_t)limit);
         }
     }
 }
 
 TEST(InstallReport, LineThatFitsIsKeptWhole) {
     std::string line = std::string("写入程序文件：") + Exe + "（拒绝访问。）";
-    EXPECT_EQ(std::string("写入程序文件：<") + Exe + ">（<拒绝访问。>）",
+    EXPECT_EQ(std::string("写入程序文件：<") + Exe + ">（{拒绝访问。}）",
               Lines(Report({{"写入程序文件", Exe, {SystemError, false, 5}, "拒绝访问。"}},
                            (int32_t)line.size()))[1]);
 }
@@ -189,7 +199,7 @@ TEST(DisplayPath, SeparatorsAsWindowsWritesThem) {
     };
     for (const auto& c : cases) {
         std::string out(strlen(c.path) + 1, '#');
-        WriteDisplayPath(c.path, GbkLeadByte, &out[0]);
+        WriteDisplayPath(c.path, GbkCharacterSize, &out[0]);
         EXPECT_EQ(std::string(c.shown), out.c_str()) << "shown form of " << c.path;
     }
 }

@@ -6,8 +6,8 @@
 
 namespace {
 
-// Lead bytes of code page 936.
-bool GbkLead(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+// The characters of code page 936.
+size_t GbkCharacterSize(unsigned char lead) { return lead >= 0x81 && lead <= 0xFE ? 2 : 1; }
 
 struct PathCase {
     const char* path;
@@ -31,7 +31,7 @@ const PathCase PathCases[] = {
 
 TEST(ProgramPath, SplitsAtLastSeparatorOutsideDoubleByteCharacters) {
     for (const PathCase& c : PathCases) {
-        ProgramPathSplit split = SplitProgramPath(c.path, GbkLead);
+        ProgramPathSplit split = SplitProgramPath(c.path, GbkCharacterSize);
         EXPECT_EQ(std::string(c.folder), std::string(c.path, split.folderLength)) << "folder of " << c.path;
         EXPECT_EQ(std::string(c.name), std::string(c.path + split.nameOffset)) << "file name of " << c.path;
     }

@@ -68,6 +68,7 @@ if(WIN32)
     # The fuzzers run at once, each on a core of its own.
     set_tests_properties(fuzz_tests PROPERTIES PROCESSORS 4)
     include(tests/limited/limited.cmake)
+    include(tests/win7/win7.cmake)
     include(tests/e2e/e2e.cmake)
     include(tests/unit/install_tests.cmake)
     include(tests/hardening/hardening.cmake)

@@ -303,7 +303,7 @@ TEST_F(PicBtnDrawingTest, ARecordTheButtonRejectsFailsTheBuild) {
     cut.pop_back();
     EXPECT_FALSE(Build({Button(nullptr, NoColour), cut}));
     EXPECT_EQ(nullptr, FindProgramWindow(own.id));
-    EXPECT_EQ(nullptr, FindWindowA(WindowClassName, nullptr)) << "a window left on screen";
+    EXPECT_EQ(nullptr, FindWindowW(WindowClassName, nullptr)) << "a window left on screen";
 }
 
 // A button of the test's own, with no handler, hovered: a move at its
