@@ -218,11 +218,11 @@ LRESULT AnswerGetObject(HWND window, const LayoutEntry* entry, const Control* co
     IAccessible* standard;
     if ((DWORD)lParam != (DWORD)OBJID_CLIENT || !LoadReaderFunctions() ||
         FAILED(reader.createStandard(window, OBJID_CLIENT, IID_IAccessible, (void**)&standard)))
-        return DefWindowProcA(window, WM_GETOBJECT, wParam, lParam);
+        return DefWindowProcW(window, WM_GETOBJECT, wParam, lParam);
     auto* object = new ElementObject(window, entry, control, standard);
     if (!object) {
         standard->Release();
-        return DefWindowProcA(window, WM_GETOBJECT, wParam, lParam);
+        return DefWindowProcW(window, WM_GETOBJECT, wParam, lParam);
     }
     LRESULT result = reader.lresultFromObject(IID_IAccessible, wParam, object);
     object->Release();
