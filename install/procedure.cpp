@@ -7,7 +7,7 @@
 #include "install/report.h"
 #include "install/targets.h"
 #include "layout_ids.h"
-#include "shell/own_file.h"
+#include "shell/program_path.h"
 #include "shell/scope.h"
 #include "shell/stamp.h"
 #include "shell/window_ops.h"
@@ -138,14 +138,13 @@ void RunMachineWideSteps(StepRecords* records) {
         if (!MachineWide(InstallSteps[i])) continue;
         Outcome& outcome = records->outcomes[i];
         outcome = JudgeAfterElevatedRun(i, InstallSteps[i].found(records->paths[i]), end);
-        // The installer's own file is what to look at.
-        WCHAR self[MAX_PATH];
-        char shown[MAX_PATH];
-        if (outcome.cause == OwnFileChanged && !OwnFilePath(self) &&
-            WideCharToMultiByte(CP_ACP, 0, self, -1, shown, MAX_PATH, nullptr, nullptr)) {
-            ReleaseText(records->paths[i]);
-            records->paths[i] = JoinTexts(shown, "");
-        }
+        // The installer's own file is what to look at, named as it was started.
+        char self[MAX_PATH];
+        DWORD length = outcome.cause == OwnFileChanged ? GetModuleFileNameA(nullptr, self, MAX_PATH) : 0;
+        if (!length || length >= MAX_PATH) continue;
+        RepairSharePath(self);
+        ReleaseText(records->paths[i]);
+        records->paths[i] = JoinTexts(self, "");
     }
 }
 
