@@ -1,13 +1,34 @@
 #include "install/elevation.h"
 
-bool ElevatedRunHelps(InstallRun run, bool elevated, const Outcome& outcome) {
-    return run == FirstRun && !elevated && outcome.cause == FolderRefused;
+namespace {
+
+constexpr uint32_t ResultTag = 0x2Au << 24;
+
+}  // namespace
+
+bool ElevatedRunHelps(bool elevated, const Outcome& outcome) {
+    return !elevated && outcome.cause == FolderRefused;
 }
 
-Outcome JudgeAfterElevatedRun(const Outcome& found, ElevatedEnd end) {
-    if (found.cause == StepDone || (end.started && end.code == 0)) return found;
-    if (!end.started && end.code == ErrorCancelled) return {ElevationDeclined, false, end.code};
-    // A run that never started, or one refused too: rights are still what is missing.
-    if (!end.started || end.code == ErrorAccessDenied) return {FolderRefused, false, end.code};
-    return {SystemError, false, end.code};
+uint32_t ElevatedResultCode(size_t step, const Outcome& outcome) {
+    return ResultTag | (uint32_t)outcome.cause << 20 | (uint32_t)outcome.atTemporary << 19 |
+           (uint32_t)(step & WholeRun) << 16 | (outcome.error & 0xFFFF);
+}
+
+ElevatedResult ReadElevatedResult(uint32_t code) {
+    auto cause = (FailureCause)(code >> 20 & 0xF);
+    if ((code & 0xFF000000) != ResultTag || cause >= FailureCauseCount) return {false, 0, Done};
+    return {true, code >> 16 & WholeRun, {cause, (code >> 19 & 1) != 0, code & 0xFFFF}};
+}
+
+Outcome JudgeAfterElevatedRun(size_t step, const Outcome& found, ElevatedEnd end) {
+    if (found.cause == StepDone) return found;
+    if (end.start == OwnFileNotInPlace) return {OwnFileChanged, false, end.code};
+    if (end.start == ElevatedNotStarted)
+        return {end.code == ErrorCancelled ? ElevationDeclined : ElevationNotStarted, false, end.code};
+    ElevatedResult result = ReadElevatedResult(end.code);
+    if (!result.ours) return {ElevatedRunEndedEarly, false, end.code};
+    if (result.outcome.cause == StepDone) return found;
+    if (result.step == step || result.step == WholeRun) return result.outcome;
+    return result.step < step ? Outcome{EarlierStepFailed, false, 0} : found;
 }

@@ -1,6 +1,8 @@
 // When the machine-wide install steps go to an elevated run of the
-// installer, and what they came to afterwards.
+// installer, how that run tells what it did, and what the steps came to.
 #pragma once
+#include <stddef.h>
+
 #include "install/outcome.h"
 #include "shell/elevated_run.h"
 
@@ -13,13 +15,31 @@ enum InstallRun : uint8_t {
 // takes nothing else from its command line, nor anything from the first run.
 constexpr wchar_t ElevatedRunArgument[] = L"/elevated";
 
-// Whether an elevated run may do what a machine-wide step failed to do:
-// only a refusing folder is a matter of rights, only a process that lacks
-// them gains by asking, and the elevated run never starts another.
-bool ElevatedRunHelps(InstallRun run, bool elevated, const Outcome& outcome);
+// Whether an elevated run may do what a machine-wide step failed to do: only
+// a refusing folder is a matter of rights, and only a process that lacks
+// them gains by asking.
+bool ElevatedRunHelps(bool elevated, const Outcome& outcome);
 
-// A machine-wide step as the first run finds it once the elevated run has
-// ended: done when its work is in place (found is then done), else failed
-// for the reason the run's end gives, or the one found gives when the run
-// says it succeeded.
-Outcome JudgeAfterElevatedRun(const Outcome& found, ElevatedEnd end);
+// The elevated run's exit code tells the outcome of its first failed step
+// with the step's index in the table of steps, or WholeRun where the run
+// stopped before its steps; Done with step 0 when all went well. Its top
+// byte is 0x2A, bit 29 set, which no exit code the system gives has: a run
+// ended from outside (Wine gives 0, Windows what the ender chose) or
+// crashed (an exception code) has no result of its own. The system error
+// code goes in 16 bits, the width of every Win32 error code.
+constexpr size_t WholeRun = 7;
+uint32_t ElevatedResultCode(size_t step, const Outcome& outcome);
+
+struct ElevatedResult {
+    bool ours;  // false: the code is not one ElevatedResultCode gives
+    size_t step;
+    Outcome outcome;
+};
+ElevatedResult ReadElevatedResult(uint32_t code);
+
+// The machine-wide step at index step as the first run finds it once the
+// elevated run has ended: done when its work is in place (found is then
+// done); else failed for what the run's end tells of it, or for the reason
+// found gives where the run says it did the step. A step after the run's
+// first failed one failed for that one: each needs the folder of the first.
+Outcome JudgeAfterElevatedRun(size_t step, const Outcome& found, ElevatedEnd end);

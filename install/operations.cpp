@@ -241,6 +241,34 @@ Outcome WriteBytesToFile(const char* path, const ByteBlock& block) {
     return WriteBeside(path, block.bytes(), block.count);
 }
 
+char* SystemProgramFiles() {
+    char path[MAX_PATH];
+    auto get = (decltype(&SHGetFolderPathA))ShellFunction("SHGetFolderPathA");
+    if (!get || get(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) path[0] = 0;
+    return JoinTexts(path, "");
+}
+
+namespace {
+
+// A folder's full path in UTF-16 without its trailing separators, which the
+// full path writes as "\"; its length, 0 where it has none.
+int FullFolder(const char* folder, WCHAR (&wide)[MAX_PATH]) {
+    char full[MAX_PATH];
+    int length =
+        FullPath(folder, full, nullptr) ? MultiByteToWideChar(CP_ACP, 0, full, -1, wide, MAX_PATH) - 1 : 0;
+    while (length > 0 && wide[length - 1] == L'\\') length--;
+    return length;
+}
+
+}  // namespace
+
+bool NamesSystemProgramFiles(const char* folder) {
+    WCHAR own[MAX_PATH], system[MAX_PATH];
+    int ownLength = FullFolder(folder, own);
+    int systemLength = FullFolder(HeapBlock(SystemProgramFiles()), system);
+    return ownLength && CompareStringOrdinal(own, ownLength, system, systemLength, TRUE) == CSTR_EQUAL;
+}
+
 bool FolderPresent(const char* path) {
     DWORD attributes = GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);

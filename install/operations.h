@@ -23,6 +23,13 @@ char* GetSpecialFolder(int32_t selector);
 Outcome CreateShortcut(const char* linkPath, const char* target, const char* description = nullptr,
                        const char* arguments = nullptr, const char* workingFolder = nullptr);
 
+// The Program Files folder as the shell gives it, whatever the environment
+// says; the empty text where it gives none.
+char* SystemProgramFiles();
+// Whether a folder value names that folder, compared as Windows compares
+// paths: full, without trailing separators, letter case ignored ordinally.
+bool NamesSystemProgramFiles(const char* folder);
+
 // What a step left, as another run of the installer may have left it.
 bool FolderPresent(const char* path);
 bool FileHolds(const char* path, const ByteBlock& block);

@@ -12,7 +12,14 @@ enum FailureCause : uint8_t {
     FolderInTheWay,     // a folder stands where the file should be
     DesktopUnknown,     // the shell could not give the folder the step works in
     ProgramsUnknown,
+    EarlierStepFailed,       // the step that makes its folder failed before it
+    ElevationNotStarted,     // the elevated run could not start, for a reason other than the user
+    ElevatedRunEndedEarly,   // the elevated run ended without a result of its own: ended from
+                             // outside, or crashed
+    ProgramFilesNotSystems,  // the elevated run's ProgramFiles names another folder than the system's
+    OwnFileChanged,          // the installer's own file is not at its path, or not the one checked
 };
+constexpr uint32_t FailureCauseCount = OwnFileChanged + 1;
 
 struct Outcome {
     FailureCause cause;

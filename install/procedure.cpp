@@ -7,6 +7,7 @@
 #include "install/report.h"
 #include "install/targets.h"
 #include "layout_ids.h"
+#include "shell/program_path.h"
 #include "shell/scope.h"
 #include "shell/stamp.h"
 #include "shell/window_ops.h"
@@ -24,20 +25,31 @@ enum StepPlace : uint8_t {
     StartMenuProgramsPlace,
 };
 
-char* PathIn(StepPlace place, const char* suffix) {
+// The elevated run writes with an administrator's rights: only into the
+// system's Program Files, never into a folder the user's environment names.
+char* PathIn(InstallRun run, StepPlace place, const char* suffix) {
     if (place == ProgramFilesPlace)
-        return JoinTexts(HeapBlock(ReadEnvironmentText(ProgramFilesVariable)), suffix);
+        return JoinTexts(
+            HeapBlock(run == ElevatedRun ? SystemProgramFiles() : ReadEnvironmentText(ProgramFilesVariable)),
+            suffix);
     HeapBlock folder(GetSpecialFolder(place == DesktopPlace ? DesktopSelector : StartMenuProgramsSelector));
     // The empty text, naming no place, where the shell gave no folder: the
     // suffix alone would be the root of the current drive.
     return JoinTexts(folder, folder[0] ? suffix : "");
 }
 
+// The elevated run installs into the system's Program Files alone: it is
+// asked for, and does its steps, only where ProgramFiles names that folder.
+bool ProgramFilesIsSystems() {
+    return NamesSystemProgramFiles(HeapBlock(ReadEnvironmentText(ProgramFilesVariable)));
+}
+
 Outcome WritePayload(const char* path) { return WriteBytesToFile(path, AppPayload()); }
 
 // Each link's target is read anew, as the steps' paths are.
 Outcome SaveShortcut(const char* path) {
-    return CreateShortcut(path, HeapBlock(PathIn(ProgramFilesPlace, InstallExeSuffix)), ShortcutDescription);
+    return CreateShortcut(path, HeapBlock(PathIn(FirstRun, ProgramFilesPlace, InstallExeSuffix)),
+                          ShortcutDescription);
 }
 
 Outcome FoundFolder(const char* path) {
@@ -48,12 +60,15 @@ Outcome FoundPayload(const char* path) {
     return FileHolds(path, AppPayload()) ? Done : Outcome{SystemError, false, ErrorFileNotFound};
 }
 
+constexpr uint8_t NoFolderStep = 0xFF;
+
 struct InstallStep {
     const char* text;  // what the step does, as the report names it
     StepPlace place;
+    FailureCause folderUnknown;  // when the shell gives no folder for the place
+    uint8_t folderStep;          // the step that makes the folder it writes into, or NoFolderStep
     const char* suffix;
     Outcome (*run)(const char* path);
-    FailureCause folderUnknown;  // when the shell gives no folder for the place
     // A machine-wide step, which an elevated run may do: how the first run
     // then finds its work in place. Null for the user's own steps.
     Outcome (*found)(const char* path);
@@ -63,12 +78,14 @@ struct InstallStep {
 // to an elevated run keeps that order. Program Files is never unknown: an
 // unset variable is the current drive.
 const InstallStep InstallSteps[] = {
-    {"创建安装文件夹", ProgramFilesPlace, InstallFolderSuffix, CreateFolder, SystemError, FoundFolder},
-    {"写入程序文件", ProgramFilesPlace, InstallExeSuffix, WritePayload, SystemError, FoundPayload},
-    {"创建桌面快捷方式", DesktopPlace, DesktopLinkSuffix, SaveShortcut, DesktopUnknown, nullptr},
-    {"创建开始菜单文件夹", StartMenuProgramsPlace, InstallFolderSuffix, CreateFolder, ProgramsUnknown,
+    {"创建安装文件夹", ProgramFilesPlace, SystemError, NoFolderStep, InstallFolderSuffix, CreateFolder,
+     FoundFolder},
+    {"写入程序文件", ProgramFilesPlace, SystemError, 0, InstallExeSuffix, WritePayload, FoundPayload},
+    {"创建桌面快捷方式", DesktopPlace, DesktopUnknown, NoFolderStep, DesktopLinkSuffix, SaveShortcut,
      nullptr},
-    {"创建开始菜单快捷方式", StartMenuProgramsPlace, StartMenuLinkSuffix, SaveShortcut, ProgramsUnknown,
+    {"创建开始菜单文件夹", StartMenuProgramsPlace, ProgramsUnknown, NoFolderStep, InstallFolderSuffix,
+     CreateFolder, nullptr},
+    {"创建开始菜单快捷方式", StartMenuProgramsPlace, ProgramsUnknown, 3, StartMenuLinkSuffix, SaveShortcut,
      nullptr},
 };
 constexpr size_t StepCount = sizeof InstallSteps / sizeof InstallSteps[0];
@@ -89,31 +106,46 @@ struct StepRecords {
     }
 };
 
-// Every step of the kind runs, whatever the ones before it gave.
-void RunSteps(bool machineWide, StepRecords* records) {
+// Every step of the kind runs, whatever the ones before it gave; one that
+// finds no folder where the step before failed to make it names that.
+void RunSteps(InstallRun run, bool machineWide, StepRecords* records) {
     for (size_t i = 0; i < StepCount; i++) {
         const InstallStep& step = InstallSteps[i];
         if (MachineWide(step) != machineWide) continue;
-        char* path = records->paths[i] = PathIn(step.place, step.suffix);
-        records->outcomes[i] = path[0] ? step.run(path) : Outcome{step.folderUnknown, false, 0};
+        char* path = records->paths[i] = PathIn(run, step.place, step.suffix);
+        Outcome outcome = path[0] ? step.run(path) : Outcome{step.folderUnknown, false, 0};
+        if (outcome.error == ErrorPathNotFound && step.folderStep != NoFolderStep &&
+            records->outcomes[step.folderStep].cause != StepDone)
+            outcome = {EarlierStepFailed, false, 0};
+        records->outcomes[i] = outcome;
     }
 }
 
-// The machine-wide steps; where a refusing folder stopped one and rights
-// may help, they go to an elevated run, once, and are judged by what is in
-// place afterwards: the run's exit code only gives the reason for a step
-// that is not.
-void RunMachineWideSteps(InstallRun run, StepRecords* records) {
-    RunSteps(true, records);
+// The first run's machine-wide steps; where a refusing folder stopped one,
+// rights may help and the folder is the system's Program Files, they go to
+// an elevated run, once, and are judged by what is in place afterwards: the
+// run's result only gives the reason for a step that is not. A folder of
+// the user's choosing that refuses fails as it did.
+void RunMachineWideSteps(StepRecords* records) {
+    RunSteps(FirstRun, true, records);
     bool elevated = ProcessElevated();
     bool helps = false;
     for (size_t i = 0; i < StepCount; i++)
-        helps |= MachineWide(InstallSteps[i]) && ElevatedRunHelps(run, elevated, records->outcomes[i]);
-    if (!helps) return;
+        helps |= MachineWide(InstallSteps[i]) && ElevatedRunHelps(elevated, records->outcomes[i]);
+    if (!helps || !ProgramFilesIsSystems()) return;
     ElevatedEnd end = RunElevatedCopy(MainWindow, ElevatedRunArgument);
-    for (size_t i = 0; i < StepCount; i++)
-        if (MachineWide(InstallSteps[i]))
-            records->outcomes[i] = JudgeAfterElevatedRun(InstallSteps[i].found(records->paths[i]), end);
+    for (size_t i = 0; i < StepCount; i++) {
+        if (!MachineWide(InstallSteps[i])) continue;
+        Outcome& outcome = records->outcomes[i];
+        outcome = JudgeAfterElevatedRun(i, InstallSteps[i].found(records->paths[i]), end);
+        // The installer's own file is what to look at, named as it was started.
+        char self[MAX_PATH];
+        DWORD length = outcome.cause == OwnFileChanged ? GetModuleFileNameA(nullptr, self, MAX_PATH) : 0;
+        if (!length || length >= MAX_PATH) continue;
+        RepairSharePath(self);
+        ReleaseText(records->paths[i]);
+        records->paths[i] = JoinTexts(self, "");
+    }
 }
 
 // The report in UTF-16, each piece converted from its own code page.
@@ -200,8 +232,8 @@ void OnInstallClick() {
     SetControlVisible(BannerBox, true);
     PaintControlNow(BannerBox);
     StepRecords records;
-    RunMachineWideSteps(FirstRun, &records);
-    RunSteps(false, &records);
+    RunMachineWideSteps(&records);
+    RunSteps(FirstRun, false, &records);
     SetControlVisible(BannerBox, false);
     for (const Outcome& outcome : records.outcomes)
         if (outcome.cause != StepDone) {
@@ -212,12 +244,25 @@ void OnInstallClick() {
     STAMP('f');
 }
 
+namespace {
+
+int32_t WholeRunFailed(uint32_t error) {
+    return (int32_t)ElevatedResultCode(WholeRun, {SystemError, false, error});
+}
+
+}  // namespace
+
+// Its environment is the user's, built afresh: the user may set its
+// ProgramFiles. It writes nothing unless that is the system's folder, as
+// the first run's was.
 int32_t RunElevatedSteps() {
-    StartWindowlessRun();
+    StartWindowlessRun(WholeRunFailed);
+    if (!ProgramFilesIsSystems())
+        return (int32_t)ElevatedResultCode(WholeRun, {ProgramFilesNotSystems, false, 0});
     StepRecords records;
-    RunMachineWideSteps(ElevatedRun, &records);
+    RunSteps(ElevatedRun, true, &records);
     for (size_t i = 0; i < StepCount; i++)
         if (MachineWide(InstallSteps[i]) && records.outcomes[i].cause != StepDone)
-            return (int32_t)records.outcomes[i].error;
-    return 0;
+            return (int32_t)ElevatedResultCode(i, records.outcomes[i]);
+    return (int32_t)ElevatedResultCode(0, Done);
 }

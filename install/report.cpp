@@ -7,9 +7,11 @@
 namespace {
 
 constexpr char Ellipsis[] = "…";
-// What helps where a folder refused, and where the user declined the prompt for the rights to write there.
+// What helps where a folder refused, where the user declined the prompt for the rights to write there,
+// and where the elevated run could not start (from a drive or share its account cannot reach, say).
 constexpr char AdministratorHint[] = "请使用管理员账户重试。";
 constexpr char PromptHint[] = "请重试，并在系统询问是否允许更改时选择“是”。";
+constexpr char LocalCopyHint[] = "请将安装程序复制到本机磁盘后再运行。";
 
 // The character boundary at or below at, or at or above it.
 size_t Boundary(const char* text, size_t length, size_t at, bool up, CharacterSize size) {
@@ -40,10 +42,15 @@ const char* CauseText(FailureCause cause) {
     case FolderInTheWay: return "此处已有同名文件夹";
     case DesktopUnknown: return "无法确定桌面文件夹";
     case ProgramsUnknown: return "无法确定开始菜单程序文件夹";
+    case EarlierStepFailed: return "上一步未能完成";
+    case ElevatedRunEndedEarly: return "提升权限的安装进程提前结束";
+    case ProgramFilesNotSystems: return "提升权限后的 ProgramFiles 不是系统的程序文件夹";
+    case OwnFileChanged: return "安装程序文件已不在原处或已被替换";
     case StepDone:
     case SystemError:
     case FolderRefused:
-    case ElevationDeclined: break;
+    case ElevationDeclined:
+    case ElevationNotStarted: break;
     }
     return nullptr;
 }
@@ -122,12 +129,13 @@ void PutLine(const Line& out, const StepFailure& failure) {
 void BuildInstallReport(const StepFailure* failures, size_t count, const ReportSink& sink) {
     const Line out = {sink};
     out.Put(ProgramText, "以下步骤未能完成：");
-    bool refused = false, declined = false;
+    bool refused = false, declined = false, notStarted = false;
     for (size_t i = 0; i < count; i++) {
         out.Put(ProgramText, "\r\n");
         PutLine(out, failures[i]);
         refused |= failures[i].outcome.cause == FolderRefused;
         declined |= failures[i].outcome.cause == ElevationDeclined;
+        notStarted |= failures[i].outcome.cause == ElevationNotStarted;
     }
     auto putHint = [&](bool wanted, const char* hint) {
         if (!wanted) return;
@@ -135,6 +143,7 @@ void BuildInstallReport(const StepFailure* failures, size_t count, const ReportS
         out.Put(ProgramText, hint);
     };
     putHint(declined, PromptHint);
+    putHint(notStarted, LocalCopyHint);
     putHint(refused, AdministratorHint);
 }
 

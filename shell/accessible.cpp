@@ -3,6 +3,7 @@
 #include <ole2.h>
 #include <oleacc.h>
 
+#include "shell/program_window.h"
 #include "shell/runtime.h"
 
 namespace {
@@ -232,7 +233,7 @@ LRESULT AnswerGetObject(HWND window, const LayoutEntry* entry, const Control* co
 void RunDefaultAction(const Control* c) {
     if (!CanAct(c)) return;
     if (KindFaces[c->entry->kind].action == ActionClick)
-        c->onClick();
+        RunClickHandler(c->onClick);
     else
         c->onPress(0, 0, 0);  // no pointer: the label's corner, no key held
 }

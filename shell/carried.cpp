@@ -38,7 +38,9 @@ bool Expand(const StoredBlock* stored, ExpandedBlock* out) {
 // window 15 ms sooner but cost 1.3 MB of peak memory, which Wine takes for
 // any thread, even one that does nothing.
 void ExpandCarried() {
-    if (!OwnFileIntact()) ReportDamagedInstaller();
+    uint32_t error = CheckOwnFile();
+    if (error == ERROR_FILE_CORRUPT) ReportDamagedInstaller();
+    if (error) ReportUnreadableInstaller(error);
     for (uint32_t i = 0; i < CarriedBlockCount; i++)
         if (!Expand(StoredBlocks[i], &expanded[i])) ReportDamagedInstaller();
 }

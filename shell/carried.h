@@ -16,9 +16,9 @@ struct ExpandedBlock {
 };
 
 // Checks the installer's whole file, then expands and checks every block; a
-// damaged or cut installer ends the program (安装程序已损坏，请重新下载。), a
-// heap that refuses a block its size the allocation failure, before anything
-// is written.
+// damaged or cut installer ends the program (安装程序已损坏，请重新下载。), an
+// unreadable one with the system's words, a heap that refuses a block its
+// size with the allocation failure, before anything is written.
 void ExpandCarried();
 // A block's expanded bytes, on the heap for the life of the process; only
 // after ExpandCarried.

@@ -3,7 +3,14 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "shell/elevated_request.h"
+#include "shell/own_file.h"
 #include "shell/program_window.h"
+
+static_assert(MaskNoCloseProcess == SEE_MASK_NOCLOSEPROCESS && MaskNoAsync == SEE_MASK_NOASYNC &&
+                  MaskFlagNoUi == SEE_MASK_FLAG_NO_UI && MaskNoZoneChecks == SEE_MASK_NOZONECHECKS &&
+                  ShowHidden == SW_HIDE,
+              "the request's numbers are the system's");
 
 bool ProcessElevated() {
     HANDLE token;
@@ -32,28 +39,42 @@ DWORD WaitPainting(HANDLE process) {
     return code;
 }
 
+ElevatedEnd Run(HWND owner, const wchar_t* argument) {
+    // Drive letters belong to a logon session, and the elevated user may be
+    // another account: the file by the path the system gives it, from which
+    // that account finds it too, and which names the file checked at start-up.
+    WCHAR self[MAX_PATH];
+    DWORD error = OwnFilePath(self);
+    if (error) return {ElevatedNotStarted, error};
+    error = OwnFileAt(self);
+    if (error) return {OwnFileNotInPlace, error};
+    auto execute = (decltype(&ShellExecuteExW))ShellFunction("ShellExecuteExW");
+    if (!execute) return {ElevatedNotStarted, GetLastError()};
+    ElevationRequest request = BuildElevationRequest(owner, self, argument);
+    SHELLEXECUTEINFOW run = {};
+    run.cbSize = sizeof run;
+    run.fMask = request.mask;
+    run.hwnd = (HWND)request.owner;
+    run.lpVerb = request.verb;
+    run.lpFile = request.file;
+    run.lpParameters = request.parameters;
+    run.nShow = request.show;
+    if (!execute(&run)) return {ElevatedNotStarted, GetLastError()};
+    if (!run.hProcess) return {ElevatedNotStarted, ERROR_INVALID_HANDLE};
+    DWORD code = WaitPainting(run.hProcess);
+    CloseHandle(run.hProcess);
+    return {ElevatedStarted, code};
+}
+
 }  // namespace
 
 ElevatedEnd RunElevatedCopy(ControlRef ref, const wchar_t* argument) {
     ProgramWindow* owner = FindProgramWindow(ref.window);
-    WCHAR self[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    if (length >= MAX_PATH) SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    if (!length || length >= MAX_PATH) return {false, GetLastError()};
-    auto execute = (decltype(&ShellExecuteExW))ShellFunction("ShellExecuteExW");
-    if (!execute) return {false, GetLastError()};
-    SHELLEXECUTEINFOW run = {};
-    run.cbSize = sizeof run;
-    // The prompt's own errors and ours are the caller's to report.
-    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    run.hwnd = owner ? owner->window : nullptr;
-    run.lpVerb = L"runas";
-    run.lpFile = self;
-    run.lpParameters = argument;
-    run.nShow = SW_HIDE;
-    if (!execute(&run)) return {false, GetLastError()};
-    if (!run.hProcess) return {false, ERROR_INVALID_HANDLE};
-    DWORD code = WaitPainting(run.hProcess);
-    CloseHandle(run.hProcess);
-    return {true, code};
+    ElevatedEnd end = Run(owner ? owner->window : nullptr, argument);
+    // Clicks and keys made at the prompt or while the run worked would land
+    // on what the result shows (the finish button, a second install).
+    MSG input;
+    while (PeekMessageW(&input, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
+    }
+    return end;
 }

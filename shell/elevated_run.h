@@ -9,16 +9,22 @@
 // false also where the system cannot tell.
 bool ProcessElevated();
 
-// How the elevated run ended: its exit code, or, when it never started, the
-// system error that kept it from starting (ERROR_CANCELLED: the user
-// declined the prompt).
+enum ElevatedStart : uint8_t {
+    ElevatedStarted,     // code: the run's exit code
+    ElevatedNotStarted,  // code: the system error that kept it from starting
+                         // (ERROR_CANCELLED: the user declined the prompt)
+    OwnFileNotInPlace,   // the program's file is not at its path, or another file
+                         // is: code, the system error or ERROR_FILE_INVALID
+};
+
 struct ElevatedEnd {
-    bool started;
+    ElevatedStart start;
     uint32_t code;
 };
 
-// Starts the program's own executable again with the one argument, through
-// the system's elevation prompt owned by the window, and waits for it to
-// end. Meanwhile the program's windows are painted but get no input: the
-// caller is not entered again.
+// Starts the program's own file, the one held since start-up, again with the
+// one argument, through the system's elevation prompt owned by the window,
+// and waits for it to end. Meanwhile the program's windows are painted but
+// get no input, and what input came is dropped: the caller is not entered
+// again, and no click or key made meanwhile lands afterwards.
 ElevatedEnd RunElevatedCopy(ControlRef owner, const wchar_t* argument);

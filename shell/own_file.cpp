@@ -1,23 +1,62 @@
 #include "shell/own_file.h"
 
 #include <windows.h>
+#include <stddef.h>
+#include <string.h>
 
 #include "shell/file_seal.h"
+#include "shell/program_path.h"
 #include "shell/scope.h"
+
+namespace {
+
+HANDLE held;  // the file opened at start-up, never closed
+
+}  // namespace
 
 // Mapped rather than read: the pages come from the system's file cache and
 // leave the process again with the view, so the check adds no heap.
-bool OwnFileIntact() {
-    // A path cut at MAX_PATH names no file to open: taken as unreadable.
+uint32_t CheckOwnFile() {
     WCHAR path[MAX_PATH];
     DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (!length || length >= MAX_PATH) return false;
-    KernelHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr));
+    if (!length) return GetLastError();
+    if (length >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+    RepairSharePath(path);
+    // Held for the life of the process: the elevated run starts from this file.
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    held = file;
     LARGE_INTEGER size;
-    if (!file || !GetFileSizeEx(file, &size) || size.HighPart || !size.LowPart) return false;
-    KernelHandle mapping(CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr));
-    if (!mapping) return false;
+    if (!GetFileSizeEx(held, &size)) return GetLastError();
+    if (size.HighPart || !size.LowPart) return ERROR_FILE_CORRUPT;
+    KernelHandle mapping(CreateFileMappingW(held, nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (!mapping) return GetLastError();
     MappedView view(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
-    return view && FileSealHolds(view, size.LowPart);
+    if (!view) return GetLastError();
+    return FileSealHolds(view, size.LowPart) ? 0 : ERROR_FILE_CORRUPT;
+}
+
+uint32_t OwnFilePath(wchar_t (&path)[MAX_PATH]) {
+    DWORD length = GetFinalPathNameByHandleW(held, path, MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (!length) return GetLastError();
+    if (length >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+    PlainFinalPath(path);
+    return 0;
+}
+
+uint32_t OwnFileAt(const wchar_t* path) {
+    // Attributes only, which no sharing refuses.
+    KernelHandle file(CreateFileW(path, FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION there, own;
+    if (!file || !GetFileInformationByHandle(file, &there) || !GetFileInformationByHandle(held, &own))
+        return GetLastError();
+    // A file is its volume and its number there; the size and the count of
+    // links between them are the same for one file asked twice.
+    constexpr size_t from = offsetof(BY_HANDLE_FILE_INFORMATION, dwVolumeSerialNumber);
+    static_assert(sizeof there - from == 24, "the volume, the size, the links and the number");
+    return memcmp((const char*)&there + from, (const char*)&own + from, sizeof there - from)
+               ? ERROR_FILE_INVALID
+               : 0;
 }

@@ -1,6 +1,20 @@
 // The installer's own file as it lies on disk, every byte of it checked
-// against the seal the build gave it (shell/file_seal.h).
+// against the seal the build gave it (shell/file_seal.h), and held open from
+// then on, sharing reads only: while the program runs, nobody writes,
+// renames or deletes the file that was checked.
 #pragma once
+#include <stdint.h>
 
-// False when the file cannot be read whole or does not hold its seal.
-bool OwnFileIntact();
+// Opens, holds and checks the file: 0 when it holds its seal,
+// ERROR_FILE_CORRUPT when it does not, else the system error that kept it
+// from being read.
+uint32_t CheckOwnFile();
+
+// The held file's path as the system names it now, without "\\?\" where
+// the path allows (shell/program_path.h), in MAX_PATH units: 0, or the
+// system's error.
+uint32_t OwnFilePath(wchar_t (&path)[260]);
+
+// Whether the file at path is the held one: 0; the system's error finding
+// it; ERROR_FILE_INVALID when another file stands there.
+uint32_t OwnFileAt(const wchar_t* path);

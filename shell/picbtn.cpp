@@ -2,6 +2,7 @@
 
 #include "shell/accessible.h"
 #include "shell/controls.h"
+#include "shell/program_window.h"
 #include "shell/scope.h"
 
 namespace {
@@ -103,7 +104,7 @@ void React(HWND hwnd, Control* c, ButtonReaction r) {
         c->picBtn.releasing = false;
     }
     if (r.changed) Refresh(hwnd, c);
-    if (r.click && c->onClick) c->onClick();
+    if (r.click && c->onClick) RunClickHandler(c->onClick);
 }
 
 }  // namespace

@@ -12,3 +12,42 @@ ProgramPathSplit SplitProgramPath(const char* path, CharacterSize size) {
         }
     return split;
 }
+
+namespace {
+
+template <typename Char>
+bool StartsWith(const Char* path, const char* start) {
+    for (; *start; start++, path++)
+        if (*path != (Char)*start) return false;  // start is ASCII
+    return true;
+}
+
+// Drops count units at at, the rest moving up with its NUL.
+template <typename Char>
+void Drop(Char* path, size_t at, size_t count) {
+    for (size_t i = at; (path[i] = path[i + count]) != 0; i++) {
+    }
+}
+
+}  // namespace
+
+template <typename Char>
+void RepairSharePath(Char* path) {
+    // "UNC" becomes "\", before the "\" that follows it.
+    if (!StartsWith(path, "UNC\\")) return;
+    path[0] = '\\';
+    Drop(path, 1, 2);
+}
+
+void PlainFinalPath(wchar_t* path) {
+    if (!StartsWith(path, "\\\\?\\")) return;
+    if (StartsWith(path + 4, "UNC\\")) {
+        Drop(path, 2, 6);
+        return;
+    }
+    wchar_t letter = path[4] | 0x20;  // lower case
+    if (letter >= 'a' && letter <= 'z' && path[5] == ':' && path[6] == '\\') Drop(path, 0, 4);
+}
+
+template void RepairSharePath(char*);
+template void RepairSharePath(wchar_t*);

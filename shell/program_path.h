@@ -1,4 +1,5 @@
-// Splitting the installer's own path into its folder and its file name.
+// The installer's own path: split into its folder and its file name, and
+// put in the forms the Win32 file functions take.
 #pragma once
 #include <stddef.h>
 
@@ -12,3 +13,15 @@ struct ProgramPathSplit {
 // Splits at the last "\" that is not the trail byte of a double-byte
 // character of the path's code page.
 ProgramPathSplit SplitProgramPath(const char* path, CharacterSize size);
+
+// Wine names a program started from a share by its NT path without the
+// "\??\", "UNC\server\share\…", which no Win32 call opens: in place, the
+// form Windows gives, "\\server\share\…". Any other path stays.
+template <typename Char>
+void RepairSharePath(Char* path);
+
+// A final path as GetFinalPathNameByHandle gives it, in place without its
+// "\\?\": "\\?\C:\…" as "C:\…", "\\?\UNC\server\share\…" as
+// "\\server\share\…". A form that needs the prefix (a volume's name, Wine's
+// "\\?\unix\…") stays.
+void PlainFinalPath(wchar_t* path);

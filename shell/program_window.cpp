@@ -7,6 +7,8 @@ namespace {
 
 ProgramWindow liveWindows[MaxWindows];
 bool loopEntered;
+bool handlerRunning;
+HWND closeDeferred;  // the window a close request came to while a handler ran
 
 bool AnyWindowAlive() {
     for (const ProgramWindow& w : liveWindows)
@@ -71,6 +73,10 @@ LRESULT CALLBACK ProgramWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     case WM_ERASEBKGND: return 1;  // the paint covers the whole area
     case WM_PAINT: PaintWindow(w); return 0;
     case WM_QUERYENDSESSION: return TRUE;  // no close-query handler, so log-off is never blocked
+    case WM_CLOSE:
+        if (!handlerRunning) break;
+        closeDeferred = hwnd;
+        return 0;
     case DestroyRequestMessage:
         if (w->destroyRequested) {
             w->destroyRequested = false;
@@ -150,6 +156,15 @@ Control* FindControl(ControlRef ref) {
     for (uint32_t i = 0; i < w->controlCount; i++)
         if (w->controls[i].entry->id == ref.control) return &w->controls[i];
     return nullptr;
+}
+
+void RunClickHandler(ClickHandler handler) {
+    if (handlerRunning) return;
+    handlerRunning = true;
+    handler();
+    handlerRunning = false;
+    if (closeDeferred) PostMessageA(closeDeferred, WM_CLOSE, 0, 0);
+    closeDeferred = nullptr;
 }
 
 bool FilterMessage(const MSG* m) {

@@ -27,6 +27,12 @@ ProgramWindow* FindProgramWindow(uint32_t windowId);
 // A control of a live window, or nullptr; the window itself is not a control.
 Control* FindControl(ControlRef ref);
 
+// Runs a click handler, unless one runs already: the install waits for its
+// elevated run handling the messages other programs send, and one of them
+// must not start it again. A close request that comes meanwhile takes
+// effect once the handler has returned.
+void RunClickHandler(ClickHandler handler);
+
 // Offers a message to the program window that holds its target; true when
 // the message is consumed and must not be dispatched.
 bool FilterMessage(const MSG* message);

@@ -13,7 +13,9 @@ namespace {
 struct ApplicationState {
     char programFolder[MAX_PATH];
     bool oleInitialised;
-    bool windowless;  // no one to show a box to: fatal errors end with an error code
+    // A run with no one to show a box to: its fatal errors end it with the
+    // exit code this gives for their system error code.
+    int32_t (*windowlessEnd)(uint32_t error);
     WindowTable windows;
     const ProgramHandler* handlers;
     size_t handlerCount;
@@ -44,6 +46,7 @@ void PrepareRun() {
     DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     if (length >= sizeof path) length = 0;
     path[length] = 0;
+    RepairSharePath(path);
     ProgramPathSplit split = SplitProgramPath(path, SystemCharacterSize);
     memcpy(app.programFolder, path, split.folderLength);
     app.programFolder[split.folderLength] = 0;
@@ -62,7 +65,26 @@ constexpr char LaterSystemDlls[] =
 
 // A windowless run's fatal error: its exit code says what went wrong.
 void EndWindowless(DWORD error) {
-    if (app.windowless) EndProgram((int32_t)error);
+    if (app.windowlessEnd) EndProgram(app.windowlessEnd(error));
+}
+
+// The box of ReportRuntimeError, its message ended by the system's words
+// for systemError where that is not 0: those are in UTF-16 already.
+[[noreturn]] void ShowRuntimeError(const char* message, int32_t code, DWORD systemError) {
+    // On the stack, not the heap: the box may be telling that the heap refused.
+    char text[1024];
+    BuildErrorText(text, sizeof text, message, code);
+    WCHAR wideText[1024], title[16];
+    int length = MultiByteToWideChar(ProgramCodePage, 0, text, -1, wideText, 1024);
+    // Over the message's closing CR LF, which the system's words bring.
+    if (systemError && length >= 3) {
+        wideText[length - 3] = 0;
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, systemError, 0,
+                       wideText + length - 3, 1024 - (length - 3), nullptr);
+    }
+    MultiByteToWideChar(ProgramCodePage, 0, "错误", -1, title, 16);
+    MessageBoxW(nullptr, wideText, title, MB_OK | MB_ICONERROR);
+    EndProgram(-1);
 }
 
 }  // namespace
@@ -89,8 +111,8 @@ int32_t StartProgram(uint32_t startWindow, const ProgramHandler* handlers, size_
     return RunMessageLoop();
 }
 
-void StartWindowlessRun() {
-    app.windowless = true;
+void StartWindowlessRun(int32_t (*exitCodeOf)(uint32_t error)) {
+    app.windowlessEnd = exitCodeOf;
     PrepareRun();
 }
 
@@ -119,20 +141,16 @@ void ShutdownRuntime() {
     }
 }
 
-void ReportRuntimeError(const char* message, int32_t code) {
-    // On the stack, not the heap: the box may be telling that the heap refused.
-    char text[1024];
-    BuildErrorText(text, sizeof text, message, code);
-    WCHAR wideText[1024], title[16];
-    MultiByteToWideChar(ProgramCodePage, 0, text, -1, wideText, 1024);
-    MultiByteToWideChar(ProgramCodePage, 0, "错误", -1, title, 16);
-    MessageBoxW(nullptr, wideText, title, MB_OK | MB_ICONERROR);
-    EndProgram(-1);
-}
+void ReportRuntimeError(const char* message, int32_t code) { ShowRuntimeError(message, code, 0); }
 
 void ReportDamagedInstaller() {
     EndWindowless(ERROR_FILE_CORRUPT);
     ReportRuntimeError("安装程序已损坏，请重新下载。", 0);
+}
+
+void ReportUnreadableInstaller(uint32_t error) {
+    EndWindowless(error);
+    ShowRuntimeError("无法读取安装程序文件：", (int32_t)error, error);
 }
 
 void RestrictDllSearch() {

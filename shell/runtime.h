@@ -26,10 +26,11 @@ void RestrictDllSearchByLoadingFirst();
 int32_t StartProgram(uint32_t startWindow, const ProgramHandler* handlers, size_t handlerCount);
 // Starts a run with no window, no box and no COM: the program folder made
 // current and the carried blocks expanded and checked, as for StartProgram.
-// Its fatal errors end it at once with a system error code as exit code:
-// ERROR_FILE_CORRUPT for a damaged installer, ERROR_NOT_ENOUGH_MEMORY for a
-// refused heap.
-void StartWindowlessRun();
+// Its fatal errors end it at once with the exit code exitCodeOf gives for
+// their system error code: ERROR_FILE_CORRUPT for a damaged installer,
+// ERROR_NOT_ENOUGH_MEMORY for a refused heap, the error that kept the
+// installer's own file from being read.
+void StartWindowlessRun(int32_t (*exitCodeOf)(uint32_t error));
 void CloseMainWindow(ControlRef window, bool atOnce = false);
 [[noreturn]] void EndProgram(int32_t exitCode);
 [[noreturn]] void ReportRuntimeError(const char* message, int32_t code);
@@ -50,6 +51,9 @@ char* AllocateText(uint32_t size);
 [[noreturn]] void ReportAllocationFailure(uint32_t size);
 // The carried blocks fail their check: fatal ("安装程序已损坏，请重新下载。").
 [[noreturn]] void ReportDamagedInstaller();
+// The installer's own file cannot be read: fatal, with the system's words
+// for the error, which is no sign of damage.
+[[noreturn]] void ReportUnreadableInstaller(uint32_t error);
 void ReleaseText(char* text);
 void ReleaseText(wchar_t* text);
 

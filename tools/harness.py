@@ -37,7 +37,9 @@ What Wine 8.0 does on Xvfb without a window manager (seen by hand):
 - Every Wine process of the prefix takes the screen size from the desktop
   process, which keeps the display it started on; hence one display per
   session and all Wine processes ended in between.
-- Wine's exit status is the Windows exit code modulo 256: -1 shows as 255.
+- Wine's exit status is the Windows exit code modulo 256, -1 showing as 255,
+  but 1 for a code whose low byte alone is 0; the probe that runs a program
+  tells its whole code (Program.full_exit_code).
 - Wine sets ProgramFiles in a program's environment itself and ignores the
   Unix one; only a Windows parent can change or remove it, so programs are
   started through the probe (start_program's windows_env).
@@ -119,6 +121,14 @@ class Program:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             return None
+
+    def full_exit_code(self, timeout=10.0):
+        """The whole 32-bit Windows exit code, unsigned (-1 is 0xFFFFFFFF), once the program has ended, as the
+        probe that ran it says; None if it still runs."""
+        if self.exit_code(timeout) is None:
+            return None
+        match = re.search(r"^probe: exit code (0x[0-9a-f]{8})$", self.output(), re.MULTILINE)
+        return int(match.group(1), 16) if match else None
 
     def kill(self):
         if self.process.poll() is None:
@@ -406,8 +416,9 @@ class E2ETestCase(unittest.TestCase):
         self.assertEqual([], windows, f"expected no {WINDOW_CLASS} window with the box up, got {windows}")
         self.assertIsNone(program.exit_code(0.5), "expected the installer to wait for the box")
         session.probe("ok", RUNTIME_ERROR_TITLE)
-        code = program.exit_code(10)
-        self.assertEqual(255, code, f"expected exit status 255 after OK on the error box, got {code}")
+        code = program.full_exit_code(10)
+        self.assertEqual(0xFFFFFFFF, code, f"expected exit code -1, all 32 bits set, after OK on the error box, "
+                         f"got {code}")
         gone = poll(lambda: session.window() is None, timeout=5)
         self.assertTrue(gone, f"expected no window left after OK on the error box, got {session.window()}")
 

@@ -43,6 +43,11 @@ BOX_TITLE = "安装未完成"
 # What helps where a folder refused, and where the user declined the system's prompt for the rights.
 ADMINISTRATOR_LINE = "请使用管理员账户重试。"
 PROMPT_LINE = "请重试，并在系统询问是否允许更改时选择“是”。"
+# The causes the program words itself, where it says more than the system would.
+READ_ONLY_FILE = "该文件为只读文件"
+HIDDEN_FILE = "该文件为隐藏或系统文件"
+FOLDER_IN_THE_WAY = "此处已有同名文件夹"
+EARLIER_STEP = "上一步未能完成"
 CANCELLED = 1223
 ACCESS_DENIED, PATH_NOT_FOUND, SHARING_VIOLATION = 5, 3, 32
 SW_SHOW = 5
@@ -104,6 +109,21 @@ def link_fields(path):
         at = info + struct.unpack_from("<I", data, info + 16)[0]
         fields["Local path"] = data[at:data.index(b"\0", at)].decode()
     return fields
+
+
+def put_on_share(session, exe, add_cleanup):
+    """Copies exe to a folder that Wine gives as the share \\\\server\\share: Wine maps \\\\SERVER\\SHARE to its
+    prefix's dosdevices/unc/SERVER/SHARE. Gives the copy's Unix and Windows paths, for start."""
+    share = tempfile.mkdtemp(prefix="share-", dir=os.path.dirname(session.prefix))
+    add_cleanup(shutil.rmtree, share)
+    shutil.copy(exe, share)
+    servers = os.path.join(session.prefix, "dosdevices", "unc", "server")
+    os.makedirs(servers)
+    add_cleanup(shutil.rmtree, os.path.dirname(servers))
+    os.symlink(share, os.path.join(servers, "share"))
+    name = os.path.basename(exe)
+    return os.path.join(share, name), "\\\\server\\share\\" + name
+
 
 
 class Unprivileged:

@@ -49,19 +49,19 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL write_e2e_suites)
 
 add_e2e_test(harness test_harness.py E2E_FIXTURE=$<TARGET_FILE:plain_window>)
 include(tests/e2e/controls.cmake)
-add_e2e_test(startup test_startup.py)
-
 # A second program that holds a file open with no sharing, as a running
 # application holds its own executable.
 add_executable(hold_file EXCLUDE_FROM_ALL tests/e2e/fixtures/hold_file.c)
 target_link_libraries(hold_file PRIVATE project_flags)
 add_dependencies(all_tests hold_file)
+add_e2e_test(startup test_startup.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>)
 add_e2e_test(install test_install.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>)
 add_e2e_test(window test_window.py)
 # Among its damaged copies, one of the installer that ctest signing signed.
 add_e2e_test(faults test_faults.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>
     E2E_SIGNED_INSTALLER=${SIGNING_WORK}/VelkorinSetup.exe FIXTURES signed)
-add_e2e_test(elevation test_elevation.py E2E_LIMITED=$<TARGET_FILE:installer_limited>)
+add_e2e_test(elevation test_elevation.py E2E_LIMITED=$<TARGET_FILE:installer_limited>
+    E2E_HOLD_FILE=$<TARGET_FILE:hold_file>)
 add_e2e_test(codepages test_codepages.py E2E_WIN7=$<TARGET_FILE:installer_win7>)
 add_e2e_test(accessibility test_accessibility.py DOWNLOAD_PAGE_ADDRESS=${DOWNLOAD_PAGE_ADDRESS})
 

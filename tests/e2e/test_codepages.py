@@ -24,7 +24,7 @@ import subprocess
 import unittest
 
 from tools.harness import Session, control_id, poll, test_per_row
-from tools.places import (ACCESS_DENIED, ACCESSIBLE_NAMES, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, PATH_NOT_FOUND,
+from tools.places import (ACCESS_DENIED, ACCESSIBLE_NAMES, EARLIER_STEP, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE,
                           InstallTestCase)
 
 DAMAGED_TEXT = "运行时出错!\r\n\r\n错误信息：安装程序已损坏，请重新下载。\r\n"
@@ -81,7 +81,7 @@ class CodePageChecks:
         self.assertEqual("透明标签", self.children()[LABEL_ID]["text"], "expected the label's text as its window's")
         self.session.click(self.window, *INSTALL_CENTRE)
         self.assertEqual(self.expected_box([("创建安装文件夹", FOLDER_TEXT, ACCESS_DENIED),
-                                            ("写入程序文件", EXE_TEXT, PATH_NOT_FOUND)]), self.read_box())
+                                            ("写入程序文件", EXE_TEXT, EARLIER_STEP)]), self.read_box())
         self.assertLinks()
         self.session.key(self.window, "Escape")
         self.assertEqual(0, self.program.exit_code(), "expected exit code 0 after Escape")

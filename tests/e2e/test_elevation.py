@@ -5,19 +5,36 @@ Wine gives every process a full administrator's token, so the shipped
 installer never asks for one here. The test-only installer_limited
 (tests/limited/limited_seams.cpp) answers "not elevated" for its token and
 can be told, through its environment, to have its own first attempt at the
-Program Files steps refused, or the system's prompt declined; its elevated
-run, started through the shell's "runas" as on Windows, is the shipped
-code. Under Wine that run holds the same user's rights as the first, so a
-folder that refuses the user refuses it too.
+Program Files steps refused, the system's prompt declined, or its elevated
+run held before its first step until the test lets it go; its elevated run,
+started through the shell's "runas" as on Windows, is the shipped code.
+Under Wine that run holds the same user's rights as the first and inherits
+its environment, so a folder that refuses the user refuses it too.
 """
 import os
+import shutil
+import time
 import unittest
 
-from tools.harness import installer
-from tools.places import (ACCESS_DENIED, CANCELLED, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE, OLD_BYTES,
-                          InstallTestCase, Unprivileged, read_bytes, write_bytes)
+from tools.harness import control_id, installer, poll, test_per_row
+from tools.places import (ACCESS_DENIED, CANCELLED, EARLIER_STEP, EXE_TEXT, FOLDER_IN_THE_WAY, FOLDER_TEXT,
+                          HIDDEN_FILE, INSTALL_CENTRE, OLD_BYTES, READ_ONLY_FILE, TARGET, InstallTestCase, Unprivileged,
+                          put_on_share, read_bytes, write_bytes)
 
 ELEVATED = "/elevated"
+ALREADY_EXISTS = 183
+INSTALL_ID = control_id("InstallButton")
+ENDED_EARLY = "提升权限的安装进程提前结束"
+OWN_FILE_CHANGED = "安装程序文件已不在原处或已被替换"
+
+# The elevated run's exit code as install/elevation.h lays it out: the tag 0x2A in the top byte, the cause
+# (FailureCause of install/outcome.h), the step, the system error code.
+STEP_DONE, SYSTEM_ERROR, PROGRAM_FILES_NOT_SYSTEMS = 0, 1, 12
+WHOLE_RUN = 7
+
+
+def elevated_result(cause, error=0, step=0):
+    return 0x2A << 24 | cause << 20 | step << 16 | error
 
 
 def limited():
@@ -25,50 +42,82 @@ def limited():
 
 
 class ElevationTestCase(InstallTestCase):
-    def start_limited(self, **asked):
-        """Starts installer_limited with VELKORIN_LIMITED_<NAME> set for each asked NAME, and a trace of the
-        elevated runs it asks for, on the prefix's drive, which the session's user may write."""
-        self.trace = os.path.join(self.session.prefix, "drive_c", "elevated-runs.log")
-        if os.path.exists(self.trace):
-            os.remove(self.trace)
-        self.addCleanup(lambda: os.path.exists(self.trace) and os.remove(self.trace))
+    def start_limited(self, windows_env=None, exe=None, windows_exe=None, **asked):
+        """Starts installer_limited, or its copy exe, with VELKORIN_LIMITED_<NAME> set for each asked NAME (hold:
+        held until release()), a trace of the elevated runs, on the prefix's drive, which the session's user
+        may write, and windows_env."""
+        drive = os.path.join(self.session.prefix, "drive_c")
+        self.trace = os.path.join(drive, "elevated-runs.log")
+        self.held = os.path.join(drive, "elevated-run.held")
+        for path in (self.trace, self.held):
+            if os.path.exists(path):
+                os.remove(path)
+            self.addCleanup(lambda path=path: os.path.exists(path) and os.remove(path))
         env = {f"VELKORIN_LIMITED_{name.upper()}": value for name, value in asked.items()}
         env["VELKORIN_LIMITED_TRACE"] = "C:\\elevated-runs.log"
-        self.start(env, limited())
+        if asked.get("hold"):
+            env["VELKORIN_LIMITED_HOLD"] = "C:\\elevated-run.held"
+        self.start(dict(env, **(windows_env or {})), exe or limited(), windows_exe)
+
+    def traced(self, start):
+        lines = read_bytes(self.trace).decode().splitlines() if os.path.exists(self.trace) else []
+        return [line[len(start):] for line in lines if line.startswith(start)]
 
     def assertElevatedRunsAskedFor(self, count):
-        asked = read_bytes(self.trace).count(b"\n") if os.path.exists(self.trace) else 0
+        asked = len(self.traced("elevated run asked for"))
         self.assertEqual(count, asked, f"expected {count} elevated run(s) asked for in the click, got {asked}")
 
     def assertProcesses(self, count):
         got = self.program.processes()
         self.assertEqual(count, got, f"expected {count} process(es) in all, the installer counted, got {got}")
 
-    def assertMachineWideStepsFail(self, reason, processes):
-        """A click: the box lists both Program Files steps failed for the reason, the links are made all the
-        same, one elevated run was asked for; Escape then ends the installer with 0."""
+    def click_and_hold(self):
+        """Clicks 快速安装 and waits for the elevated run to hold before its first step; gives its process."""
         self.session.click(self.window, *INSTALL_CENTRE)
-        self.assertEqual(self.expected_box([("创建安装文件夹", FOLDER_TEXT, reason), ("写入程序文件", EXE_TEXT, reason)]),
-                         self.read_box())
-        self.assertFalse(os.path.exists(self.folder), "expected no install folder")
-        self.assertLinks()
-        self.assertElevatedRunsAskedFor(1)
+        pid = poll(lambda: os.path.exists(self.held) and read_bytes(self.held).strip(), timeout=15)
+        self.assertTrue(pid, "expected the elevated run to hold before its first step")
+        return int(pid)
+
+    def release(self):
+        os.remove(self.held)
+
+    def assertBoxAndEscape(self, failures, processes, target=TARGET):
+        """The box lists the failures; the links to target are made all the same; Escape then ends the
+        installer with 0."""
+        self.assertEqual(self.expected_box(failures), self.read_box())
+        self.assertLinks(target)
         self.session.key(self.window, "Escape")
-        self.assertEqual(0, self.program.exit_code(), "expected exit code 0 after Escape")
+        self.assertEqual(0, self.program.full_exit_code(), "expected exit code 0 after Escape")
+        self.assertProcesses(processes)
+
+    def assertMachineWideStepsFail(self, reason, processes, second_reason=None):
+        """A click: the box lists both Program Files steps failed, the second for the reason of the first
+        unless told otherwise, the links are made all the same, one elevated run was asked for; Escape then
+        ends the installer with 0."""
+        self.session.click(self.window, *INSTALL_CENTRE)
+        failures = [("创建安装文件夹", FOLDER_TEXT, reason), ("写入程序文件", EXE_TEXT, second_reason or reason)]
+        self.assertBoxAndEscape(failures, processes)
+        self.assertFalse(os.path.exists(self.folder), "expected no install folder")
+        self.assertElevatedRunsAskedFor(1)
+
+    def assertFinishEnds(self, processes=2):
+        """The finish button shows after the whole install; a click on it ends the installer with 0."""
+        self.wait_finish_shown()
+        self.assertInstalled()
+        self.assertFinishShown()
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.assertEqual(0, self.program.full_exit_code(), "expected exit code 0 after a click on the finish button")
         self.assertProcesses(processes)
 
 
 class ElevationTest(ElevationTestCase):
-    def test_refused_steps_go_to_one_elevated_run_and_the_links_stay_the_users(self):
+    def test_refused_steps_go_to_one_elevated_run_from_the_installer_s_file_and_the_links_stay_the_users(self):
         self.start_limited(refuse="1")
         self.session.click(self.window, *INSTALL_CENTRE)
         self.wait_finish_shown()
-        self.assertInstalled()
-        self.assertFinishShown()
         self.assertElevatedRunsAskedFor(1)
-        self.session.click(self.window, *INSTALL_CENTRE)
-        self.assertEqual(0, self.program.exit_code(), "expected exit code 0 after a click on the finish button")
-        self.assertProcesses(2)
+        self.assertEqual(["Z:" + limited().replace("/", "\\")], self.traced("elevated run from "))
+        self.assertFinishEnds()
 
     def test_declined_prompt_fails_both_steps_and_says_what_helps(self):
         self.start_limited(refuse="1", prompt="declined")
@@ -95,7 +144,8 @@ class ElevationTest(ElevationTestCase):
         program = self.session.start_program(installer(), arguments=[ELEVATED])
         self.addCleanup(program.kill)
         # A window or a box would wait for the user; the run ends on its own.
-        self.assertEqual(0, program.exit_code(20), f"expected the run to end by itself with 0: {program.output()}")
+        self.assertEqual(elevated_result(STEP_DONE), program.full_exit_code(20), f"expected the run to end by "
+                         f"itself with its result of a whole install: {program.output()}")
         self.assertEqual(["Quorvane7.5.exe"], os.listdir(self.folder), "expected the executable alone")
         self.assertTrue(read_bytes(self.exe) == self.payload, "expected the executable byte-identical")
         for place in (self.desktop_link, self.menu_folder):
@@ -105,9 +155,9 @@ class ElevationTest(ElevationTestCase):
     def test_elevated_run_of_a_damaged_copy_shows_nothing_and_ends_with_its_code(self):
         program = self.session.start_program(self.damaged_copy(), arguments=[ELEVATED])
         self.addCleanup(program.kill)
-        # ERROR_FILE_CORRUPT, 1392, as Wine hands the exit code on: modulo 256.
-        self.assertEqual(1392 % 256, program.exit_code(20), f"expected the damaged run to end by itself with "
-                         f"ERROR_FILE_CORRUPT: {program.output()}")
+        self.assertEqual(elevated_result(SYSTEM_ERROR, 1392, WHOLE_RUN), program.full_exit_code(20),
+                         f"expected the damaged run to end by itself with ERROR_FILE_CORRUPT for all its steps: "
+                         f"{program.output()}")
         self.assertFalse(os.path.lexists(self.folder), "expected no install folder")
 
     def test_any_other_command_line_is_a_normal_run_that_writes_nothing_before_the_click(self):
@@ -121,6 +171,207 @@ class ElevationTest(ElevationTestCase):
                 self.session.key(self.window, "Escape")
                 self.assertEqual(0, self.program.exit_code(), "expected exit code 0 after Escape")
 
+    def test_started_from_a_share_the_elevated_run_starts_from_the_file_s_final_path(self):
+        """Wine names the share's file "UNC\\server\\share\\…" and its final path by the drive that maps the
+        share's Unix folder: the elevated run starts from the latter."""
+        exe, windows_exe = put_on_share(self.session, limited(), self.addCleanup)
+        self.start_limited(exe=exe, windows_exe=windows_exe, refuse="1")
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.wait_finish_shown()
+        self.assertEqual(["Z:" + os.path.realpath(exe).replace("/", "\\")], self.traced("elevated run from "))
+        self.assertFinishEnds()
+
+
+# /elevated started by hand with its ProgramFiles: (situation, the value, whether it is the system's folder).
+PROGRAM_FILES_BY_HAND = [
+    ("ProgramFiles another folder", "C:\\Elsewhere", False),
+    ("ProgramFiles unset", None, False),
+    ("ProgramFiles a folder inside the system's", "C:\\Program Files\\Common Files", False),
+    ("ProgramFiles the system's in other letters with a separator after it", "c:\\PROGRAM FILES\\", True),
+    ("ProgramFiles the system's by way of another folder", "C:\\windows\\..\\Program Files", True),
+]
+
+
+@test_per_row(PROGRAM_FILES_BY_HAND, "check_by_hand")
+class ProgramFilesTest(ElevationTestCase):
+    """The elevated run writes into the system's Program Files only, and only when its own ProgramFiles, which
+    the user may set on Windows, names that folder too; the first run asks for it only then."""
+
+    def check_by_hand(self, row):
+        _, value, systems = row
+        elsewhere = os.path.join(self.session.prefix, "drive_c", "Elsewhere")
+        os.makedirs(elsewhere)
+        self.addCleanup(shutil.rmtree, elsewhere)
+        before = sorted(os.listdir(self.program_files))
+        program = self.session.start_program(installer(), {"ProgramFiles": value}, arguments=[ELEVATED])
+        self.addCleanup(program.kill)
+        if systems:
+            self.assertEqual(elevated_result(STEP_DONE), program.full_exit_code(20), program.output())
+            self.assertTrue(read_bytes(self.exe) == self.payload, "expected the executable in the system's folder")
+            return
+        self.assertEqual(elevated_result(PROGRAM_FILES_NOT_SYSTEMS, 0, WHOLE_RUN), program.full_exit_code(20),
+                         f"expected the run to refuse its ProgramFiles: {program.output()}")
+        self.assertEqual(before, sorted(os.listdir(self.program_files)), "expected nothing written in Program Files")
+        self.assertEqual([], os.listdir(elsewhere), "expected nothing written in the other folder")
+
+    def test_a_refusing_folder_of_the_user_s_choosing_fails_as_it_is_without_a_prompt(self):
+        folder = "C:\\Elsewhere"
+        self.start_limited({"ProgramFiles": folder}, refuse="1")
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.assertBoxAndEscape([("创建安装文件夹", folder + "/Velkorin", ACCESS_DENIED),
+                                 ("写入程序文件", folder + "/Velkorin/Quorvane7.5.exe", ACCESS_DENIED)], processes=1,
+                                target=folder + "\\Velkorin\\Quorvane7.5.exe")
+        self.assertElevatedRunsAskedFor(0)
+
+    def test_the_system_s_folder_in_other_letters_goes_to_the_elevated_run(self):
+        self.start_limited({"ProgramFiles": "c:\\PROGRAM FILES\\"}, refuse="1")
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.wait_finish_shown()
+        self.assertElevatedRunsAskedFor(1)
+        self.assertTrue(read_bytes(self.exe) == self.payload, "expected the executable in the system's folder")
+
+    def test_unset_refuses_only_the_two_program_files_steps(self):
+        """With ProgramFiles unset the two steps' folder is "/Velkorin" on the current drive, which the test
+        build refuses; the Start-menu folder is the shell's, and refused by nothing."""
+        self.start_limited({"ProgramFiles": None}, refuse="1")
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.assertEqual(self.expected_box([("创建安装文件夹", "/Velkorin", ACCESS_DENIED),
+                                            ("写入程序文件", "/Velkorin/Quorvane7.5.exe", ACCESS_DENIED)]),
+                         self.read_box())
+        self.assertElevatedRunsAskedFor(0)
+        for link in (self.desktop_link, self.menu_link):
+            self.assertTrue(os.path.exists(link), f"expected the link {link}")
+
+
+def hide(path):
+    """The hidden attribute as Wine keeps it, in the file's extended attributes."""
+    os.setxattr(path, "user.DOSATTRIB", b"0x2")
+
+
+# What stands in Program Files when the elevated run does the steps: (situation, arrangement of the test case,
+# the box's failures). The box says what the first run without elevation says (the fault matrix).
+CAUSES = [
+    ("a folder where the executable goes", lambda case: os.makedirs(case.exe),
+     [("写入程序文件", EXE_TEXT, FOLDER_IN_THE_WAY)]),
+    ("the executable read-only", lambda case: (write_bytes(case.exe, OLD_BYTES), os.chmod(case.exe, 0o444)),
+     [("写入程序文件", EXE_TEXT, READ_ONLY_FILE)]),
+    ("the executable hidden", lambda case: (write_bytes(case.exe, OLD_BYTES), hide(case.exe)),
+     [("写入程序文件", EXE_TEXT, HIDDEN_FILE)]),
+    # The folder at the temporary is named there.
+    ("a folder at the executable's temporary", lambda case: os.makedirs(case.exe[:-1] + "~"),
+     [("写入程序文件", EXE_TEXT[:-1] + "~", FOLDER_IN_THE_WAY)]),
+    ("a file where the install folder goes", lambda case: write_bytes(case.folder, OLD_BYTES),
+     [("创建安装文件夹", FOLDER_TEXT, ALREADY_EXISTS), ("写入程序文件", EXE_TEXT, EARLIER_STEP)]),
+]
+
+
+@test_per_row(CAUSES, "check_cause")
+class CauseTest(ElevationTestCase):
+    def check_cause(self, row):
+        _, arrange, failures = row
+        self.addCleanup(lambda: os.path.isfile(self.exe) and os.chmod(self.exe, 0o644))
+        arrange(self)
+        self.start_limited(refuse="1")
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.assertBoxAndEscape(failures, processes=2)
+        self.assertElevatedRunsAskedFor(1)
+
+
+# The elevated run ended from outside while it holds: (situation, its exit code).
+ENDS = [
+    ("ended as Wine ends a process, with 0", 0),
+    ("ended as a task manager ends one, with 1", 1),
+    ("crashed, an access violation", 0xC0000005),
+]
+
+
+def damage(image):
+    image[len(image) // 2] ^= 0x10
+    return image
+
+
+# The installer's own file changed between the start and the click: (situation, the change, given the test
+# case and the file's path).
+OWN_FILE_CHANGES = [
+    ("the installer's file renamed and another program put at its name",
+     lambda case, exe: (os.rename(exe, exe + ".away"), shutil.copy(installer(), exe))),
+    ("the installer's file removed", lambda case, exe: os.remove(exe)),
+    ("the installer's file replaced by a damaged copy",
+     lambda case, exe: (write_bytes(exe + ".new", bytes(damage(bytearray(read_bytes(exe))))),
+                        os.replace(exe + ".new", exe))),
+]
+
+
+@test_per_row(ENDS, "check_end")
+@test_per_row(OWN_FILE_CHANGES, "check_own_file")
+class DuringTheRunTest(ElevationTestCase):
+    """What comes while the elevated run works, or before the click."""
+
+    def check_end(self, row):
+        """An elevated run ended without a result of its own is named as ended early."""
+        _, code = row
+        self.start_limited(refuse="1", hold="1")
+        pid = self.click_and_hold()
+        self.session.probe("kill", pid, code)
+        self.release()
+        self.assertBoxAndEscape([("创建安装文件夹", FOLDER_TEXT, ENDED_EARLY), ("写入程序文件", EXE_TEXT, ENDED_EARLY)],
+                                processes=2)
+        self.assertFalse(os.path.exists(self.folder), "expected no install folder")
+
+    def check_own_file(self, row):
+        """The elevated run starts only from the file checked at start-up; any other is named, and never run."""
+        _, change = row
+        exe = os.path.join(self.session.files.name, "own", os.path.basename(limited()))
+        os.makedirs(os.path.dirname(exe))
+        shutil.copy(limited(), exe)
+        self.start_limited(exe=exe, refuse="1")
+        change(self, exe)
+        self.session.click(self.window, *INSTALL_CENTRE)
+        own = "Z:" + exe.replace("/", "\\")
+        self.assertBoxAndEscape([("创建安装文件夹", own, OWN_FILE_CHANGED), ("写入程序文件", own, OWN_FILE_CHANGED)],
+                                processes=1)
+        self.assertFalse(os.path.exists(self.folder), "expected no install folder")
+        self.assertElevatedRunsAskedFor(1)
+
+    def test_a_close_request_sent_meanwhile_takes_effect_after_the_install(self):
+        for request in ("close", "sysclose"):
+            with self.subTest(request=request):
+                self.start_limited(refuse="1", hold="1")
+                self.click_and_hold()
+                answer = self.session.probe("send", "Velkorin.Window", request)
+                self.assertTrue(answer["answered"], "expected the request answered while the elevated run works")
+                self.assertIsNotNone(self.session.window(), "expected the window still there")
+                self.assertIsNone(self.program.exit_code(0.5), "expected the installer still running")
+                self.release()
+                self.assertEqual(0, self.program.full_exit_code(20), "expected an orderly end once the install "
+                                 "was done")
+                self.assertInstalled()
+                self.assertProcesses(2)
+
+    def test_a_click_sent_meanwhile_does_not_enter_the_install_again(self):
+        self.start_limited(refuse="1", hold="1")
+        self.click_and_hold()
+        self.session.probe("send", "Velkorin.Window", "release", INSTALL_ID)
+        self.release()
+        self.wait_finish_shown()
+        self.assertElevatedRunsAskedFor(1)
+        self.assertFinishEnds()
+
+    def test_clicks_and_keys_meanwhile_are_dropped(self):
+        """A click where the finish button comes, and Escape, Enter and Space, while the elevated run works:
+        none of them lands once the result shows."""
+        self.start_limited(refuse="1", hold="1")
+        self.click_and_hold()
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.session.double_click(self.window, *INSTALL_CENTRE)
+        self.session.key(self.window, "Escape", "Return", "space")
+        self.release()
+        self.wait_finish_shown()
+        time.sleep(1)
+        self.assertIsNone(self.program.exit_code(0), "expected the installer still running, its finish button up")
+        self.assertElevatedRunsAskedFor(1)
+        self.assertFinishEnds()
+
 
 class RefusedTooTest(Unprivileged, ElevationTestCase):
     """An unprivileged user and a read-only Program Files: the elevated run, the same user under Wine, is
@@ -129,7 +380,7 @@ class RefusedTooTest(Unprivileged, ElevationTestCase):
     def test_elevated_run_refused_too_fails_both_steps_and_the_links_are_made(self):
         self.read_only(self.program_files)
         self.start_limited()
-        self.assertMachineWideStepsFail(ACCESS_DENIED, processes=2)
+        self.assertMachineWideStepsFail(ACCESS_DENIED, processes=2, second_reason=EARLIER_STEP)
 
 
 if __name__ == "__main__":

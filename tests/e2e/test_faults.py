@@ -22,15 +22,15 @@ import pefile
 
 from tools import carried
 from tools.harness import installer, poll, signed_installer, test_per_row
-from tools.places import (ACCESS_DENIED, AWAY, BANNER_LEFT, DESKTOP_LINK_TEXT, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE,
-                          INSTALL_RECT, MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND, PAYLOAD, SHARING_VIOLATION, TARGET,
-                          InstallTestCase, Unprivileged, link_fields, picture, read_bytes, write_bytes)
+from tools.places import (ACCESS_DENIED, AWAY, BANNER_LEFT, DESKTOP_LINK_TEXT, EARLIER_STEP, EXE_TEXT,
+                          FOLDER_IN_THE_WAY, FOLDER_TEXT, INSTALL_CENTRE, INSTALL_RECT, MENU_LINK_TEXT, OLD_BYTES,
+                          PATH_NOT_FOUND, PAYLOAD, READ_ONLY_FILE, SHARING_VIOLATION, TARGET, InstallTestCase,
+                          Unprivileged, link_fields, picture, put_on_share, read_bytes, write_bytes)
 
 FILE_EXISTS, DISK_FULL = 80, 112
+ALREADY_EXISTS = 183
 FILENAME_TOO_LONG = 206
 CLASS_NOT_REGISTERED = 0x80040154
-READ_ONLY_FILE = "该文件为只读文件"
-FOLDER_IN_THE_WAY = "此处已有同名文件夹"
 NO_DESKTOP = "无法确定桌面文件夹"
 NO_PROGRAMS = "无法确定开始菜单程序文件夹"
 SHELL_LINK_CLASS = "HKLM\\Software\\Classes\\CLSID\\{00021401-0000-0000-C000-000000000046}"
@@ -92,8 +92,12 @@ Row = namedtuple("Row", "situation arrange env failures files colours", defaults
 
 ROWS = [
     Row("Program Files read-only", "read_only_program_files", None,
-        [("创建安装文件夹", FOLDER_TEXT, ACCESS_DENIED), ("写入程序文件", EXE_TEXT, PATH_NOT_FOUND)],
+        [("创建安装文件夹", FOLDER_TEXT, ACCESS_DENIED), ("写入程序文件", EXE_TEXT, EARLIER_STEP)],
         links_only(PF)),
+    # The executable cannot be written because its folder could not be made: that is what its line says.
+    Row("a file where the install folder goes", "file_at_folder", None,
+        [("创建安装文件夹", FOLDER_TEXT, ALREADY_EXISTS), ("写入程序文件", EXE_TEXT, EARLIER_STEP)],
+        dict(links_only(PF), **{PF: EARLIER})),
     Row("executable held open", "hold_earlier_exe", None, [("写入程序文件", EXE_TEXT, SHARING_VIOLATION)],
         installed(PF, EARLIER)),
     Row("disk full during the write", "full_disk", {"ProgramFiles": "R:\\"},
@@ -151,6 +155,8 @@ ROWS = [
               not path.endswith(".exe")}, **{PF + "\\Quorvane7.5.ex~": EARLIER, DESKTOP_LINK[:-1] + "~": EARLIER},
              **{name: USERS for name in own_names(PF + "\\Quorvane7.5.ex~")})),
     Row("ProgramFiles unset", "own_drive_only", {"ProgramFiles": None}, [], installed("M:\\Velkorin")),
+    # Wine names a program started from a share "UNC\\server\\share\\…", which it cannot open as it is.
+    Row("the installer started from a share", "from_share", None, [], installed(PF)),
     # A link holds no target longer than MAX_PATH; the long paths are shortened in the middle in the box.
     Row("ProgramFiles longer than 260 bytes", None, {"ProgramFiles": LONG_PROGRAM_FILES},
         [("创建安装文件夹", LONG_PROGRAM_FILES + "/Velkorin", PATH_NOT_FOUND),
@@ -350,6 +356,12 @@ class FaultCase(InstallTestCase):
 
     def folder_at_exe(self):
         os.makedirs(self.exe)
+
+    def file_at_folder(self):
+        write_bytes(self.folder, OLD_BYTES)
+
+    def from_share(self):
+        self.exe_copy = put_on_share(self.session, self.installer, self.addCleanup)
 
     def folder_at_desktop_link(self):
         os.makedirs(self.desktop_link)

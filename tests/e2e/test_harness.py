@@ -173,17 +173,19 @@ class PlainWindowTest(E2ETestCase):
         self.assertEqual(3, code, f"expected exit status 3 after WM_CLOSE, got {code}")
         self.wait_output("close 0 0")
 
-    def test_quit_gives_the_exit_code_modulo_256(self):
+    def test_quit_gives_the_exit_code_modulo_256_and_the_probe_the_whole_code(self):
         # One program at a time, so that the probe finds the one each case quits.
         self.end(self.program)
-        for posted, expected in [(-1, 255), (7, 7), (0, 0)]:
+        # Wine gives a code of a low byte 0 but not 0 itself as the exit status 1.
+        for posted, expected, whole in [(-1, 255, 0xFFFFFFFF), (7, 7, 7), (0, 0, 0), (0x2A000100, 1, 0x2A000100)]:
             with self.subTest(code=posted):
                 program = self.session.start_program(fixture_exe())
                 self.session.wait_window(program)
                 self.session.probe("quit", "Velkorin.Window", posted)
-                code = program.exit_code()
+                code, full = program.exit_code(), program.full_exit_code()
                 self.end(program)
-                self.assertEqual(expected, code, f"expected exit status {expected} after WM_QUIT {posted}, got {code}")
+                self.assertEqual((expected, whole), (code, full), f"expected exit status {expected} and exit code "
+                                 f"0x{whole:08X} after WM_QUIT {posted}")
 
 
 class ScreenSizeTest(E2ETestCase):

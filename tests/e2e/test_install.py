@@ -17,9 +17,9 @@ import time
 import unittest
 
 from tools.harness import poll
-from tools.places import (ACCESS_DENIED, AWAY, BANNER_ID, BANNER_LEFT, BOX_TITLE, DESKTOP_LINK_TEXT, EXE_TEXT,
-                          FINISH_ID, FOLDER_TEXT, INSTALL_CENTRE, INSTALL_RECT, MENU_FOLDER_TEXT, MENU_LINK_TEXT,
-                          OLD_BYTES, PATH_NOT_FOUND, SHARING_VIOLATION, TARGET, InstallTestCase, read_bytes,
+from tools.places import (ACCESS_DENIED, AWAY, BANNER_ID, BANNER_LEFT, BOX_TITLE, DESKTOP_LINK_TEXT, EARLIER_STEP,
+                          EXE_TEXT, FINISH_ID, FOLDER_TEXT, INSTALL_CENTRE, INSTALL_RECT, MENU_FOLDER_TEXT,
+                          MENU_LINK_TEXT, OLD_BYTES, SHARING_VIOLATION, TARGET, InstallTestCase, read_bytes,
                           write_bytes)
 
 IN_MOVED_FROM, IN_MOVED_TO = 0x40, 0x80
@@ -228,7 +228,7 @@ class FailureTest(InstallTestCase):
     def test_program_files_not_writable(self):
         self.read_only(self.program_files)
         self.assertFailedInstall([("创建安装文件夹", FOLDER_TEXT, ACCESS_DENIED),
-                                  ("写入程序文件", EXE_TEXT, PATH_NOT_FOUND)])
+                                  ("写入程序文件", EXE_TEXT, EARLIER_STEP)])
         self.assertFalse(os.path.exists(self.folder), "expected no install folder")
         self.assertLinks()
 
@@ -262,7 +262,7 @@ class FailureTest(InstallTestCase):
     def test_start_menu_programs_folder_not_writable(self):
         self.read_only(self.programs)
         self.assertFailedInstall([("创建开始菜单文件夹", MENU_FOLDER_TEXT, ACCESS_DENIED),
-                                  ("创建开始菜单快捷方式", MENU_LINK_TEXT, PATH_NOT_FOUND)])
+                                  ("创建开始菜单快捷方式", MENU_LINK_TEXT, EARLIER_STEP)])
         self.assertFalse(os.path.exists(self.menu_folder), "expected no Start-menu folder")
         self.assertTrue(read_bytes(self.exe) == self.payload, "expected the executable installed")
         self.assertTrue(os.path.exists(self.desktop_link), "expected the desktop link saved")

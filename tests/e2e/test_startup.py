@@ -9,7 +9,7 @@ import unittest
 from tools.carried import with_layout
 from tools.harness import WINDOW_CLASS, E2ETestCase, Program, Session, SessionTestCase, installer, poll, test_per_row
 from tools.pack_layout import VERSION
-from tools.places import picture, read_bytes
+from tools.places import SHARING_VIOLATION, picture, put_on_share, read_bytes
 
 LAYOUT_ERROR = "运行时出错!\r\n\r\n错误信息：载入窗口模板数据段出错!\r\n"
 START_WINDOW_ERROR = "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"
@@ -152,6 +152,30 @@ class StartupTest(E2ETestCase):
                 program.kill()
                 self.assertTrue(poll(lambda: self.session.window() is None, timeout=5),
                                 "expected the window gone once the installer was killed")
+
+    def test_started_from_a_share_the_current_directory_is_the_share(self):
+        exe, windows_exe = put_on_share(self.session, self.installer, self.addCleanup)
+        program = self.session.start_program(exe, windows_exe=windows_exe)
+        self.addCleanup(program.kill)
+        self.session.wait_window(program)
+        got = self.session.probe("cwd", WINDOW_CLASS)["cwd"]
+        self.assertEqual("\\\\server\\share", got.rstrip("\\").lower(), f"expected the share as the current directory")
+
+    def test_own_file_that_cannot_be_opened_is_named_with_the_system_words(self):
+        """Another program holds the installer's file for its deletion, so the installer cannot hold it
+        against that: no damage, the system's words for the sharing violation."""
+        exe = os.path.join(self.folder("held"), "VelkorinSetup.exe")
+        shutil.copyfile(self.installer, exe)
+        holder = self.session.start_program(os.environ["E2E_HOLD_FILE"], {"HOLD_FILE": "Z:" + exe.replace("/", "\\"),
+                                                                          "HOLD_FOR": "delete"})
+        self.addCleanup(holder.kill)
+        self.assertTrue(poll(lambda: "held" in holder.output(), timeout=15), f"expected the file held: "
+                        f"{holder.output()!r}")
+        program = self.session.start_program(exe)
+        self.addCleanup(program.kill)
+        words = self.session.probe("message", SHARING_VIOLATION)["text"]
+        self.assertEndsByRuntimeError(self.session, program, f"运行时出错!\r\n\r\n错误代码：{SHARING_VIOLATION}\r\n\r\n"
+                                      f"错误信息：无法读取安装程序文件：{words}")
 
 
 @test_per_row(CORRUPT_LAYOUTS, "check_broken_layout")

@@ -4,11 +4,16 @@
 // administrator's token, it behaves as under a filtered token on Windows:
 // - its token answers "not elevated";
 // - with VELKORIN_LIMITED_REFUSE set, the first run's own attempt at the
-//   Program Files steps is refused as a refusing folder would refuse it,
-//   touching nothing; the elevated run does them for real;
+//   Program Files steps (the install folder and the executable, under the
+//   folder its ProgramFiles names) is refused as a refusing folder would
+//   refuse it, touching nothing; the elevated run does them for real;
 // - with VELKORIN_LIMITED_PROMPT=declined, the elevation prompt is declined;
 // - with VELKORIN_LIMITED_TRACE naming a file, every elevated run asked
-//   for appends a line to it.
+//   for appends "elevated run asked for" to it, and every elevated run that
+//   starts its steps "elevated run from " and the path it was started from;
+// - with VELKORIN_LIMITED_HOLD naming a file, the elevated run writes its
+//   process identifier there before its first step and waits until the
+//   file is gone.
 #include <windows.h>
 
 #include <string.h>
@@ -36,12 +41,60 @@ bool Asked(const char* variable, const char* value) {
     return length && length < sizeof text && (!value || strcmp(text, value) == 0);
 }
 
-// The first run's own attempt at a step under Program Files.
+bool InElevatedRun() { return OnlyArgumentIs(GetCommandLineW(), ElevatedRunArgument); }
+
+// The path a variable names, fitting MAX_PATH.
+bool Named(const wchar_t* variable, WCHAR (&path)[MAX_PATH]) {
+    DWORD length = GetEnvironmentVariableW(variable, path, MAX_PATH);
+    return length && length < MAX_PATH;
+}
+
+HANDLE OpenNamed(const wchar_t* variable, DWORD access, DWORD disposition) {
+    WCHAR path[MAX_PATH];
+    if (!Named(variable, path)) return INVALID_HANDLE_VALUE;
+    return CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, disposition, 0, nullptr);
+}
+
+void Write(HANDLE file, const char* text) {
+    DWORD written;
+    WriteFile(file, text, (DWORD)strlen(text), &written, nullptr);
+}
+
+void Trace(const char* line) {
+    KernelHandle file(OpenNamed(L"VELKORIN_LIMITED_TRACE", FILE_APPEND_DATA, OPEN_ALWAYS));
+    if (file) Write(file, line);
+}
+
+// The first run's own attempt at one of the two steps under Program Files:
+// exactly their paths, as the shipped code builds them.
 bool RefusedHere(const char* path) {
-    if (OnlyArgumentIs(GetCommandLineW(), ElevatedRunArgument) || !Asked("VELKORIN_LIMITED_REFUSE", nullptr))
-        return false;
+    if (InElevatedRun() || !Asked("VELKORIN_LIMITED_REFUSE", nullptr)) return false;
     HeapBlock programFiles(ReadEnvironmentText(ProgramFilesVariable));
-    return strncmp(path, programFiles, strlen(programFiles)) == 0;
+    return strcmp(path, HeapBlock(JoinTexts(programFiles, InstallFolderSuffix))) == 0 ||
+           strcmp(path, HeapBlock(JoinTexts(programFiles, InstallExeSuffix))) == 0;
+}
+
+// The elevated run, before its first step: where it was started from, and
+// the hold that lets a test act while it works.
+void ElevatedRunStarts() {
+    WCHAR self[MAX_PATH];
+    char line[3 * MAX_PATH + 32] = "elevated run from ";
+    size_t length = strlen(line);
+    DWORD got = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (got && got < MAX_PATH)
+        length +=
+            WideCharToMultiByte(CP_UTF8, 0, self, -1, line + length, 3 * MAX_PATH, nullptr, nullptr) - 1;
+    memcpy(line + length, "\n", 2);
+    Trace(line);
+    WCHAR hold[MAX_PATH];
+    if (!Named(L"VELKORIN_LIMITED_HOLD", hold)) return;
+    {
+        KernelHandle file(OpenNamed(L"VELKORIN_LIMITED_HOLD", GENERIC_WRITE, CREATE_ALWAYS));
+        char pid[16];
+        wsprintfA(pid, "%lu\n", GetCurrentProcessId());
+        if (file) Write(file, pid);
+    }
+    while (GetFileAttributesW(hold) != INVALID_FILE_ATTRIBUTES) Sleep(20);
 }
 
 constexpr Outcome Refused = {FolderRefused, false, ERROR_ACCESS_DENIED};
@@ -56,6 +109,7 @@ bool __wrap__Z15ProcessElevatedv() {
 }
 
 Outcome __wrap__Z12CreateFolderPKc(const char* path) {
+    if (InElevatedRun()) ElevatedRunStarts();
     return RefusedHere(path) ? Refused : __real__Z12CreateFolderPKc(path);
 }
 
@@ -64,15 +118,8 @@ Outcome __wrap__Z16WriteBytesToFilePKcRK9ByteBlock(const char* path, const ByteB
 }
 
 ElevatedEnd __wrap__Z15RunElevatedCopy10ControlRefPKw(ControlRef owner, const wchar_t* argument) {
-    WCHAR trace[MAX_PATH];
-    DWORD length = GetEnvironmentVariableW(L"VELKORIN_LIMITED_TRACE", trace, MAX_PATH);
-    if (length && length < MAX_PATH) {
-        HANDLE file = CreateFileW(trace, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
-        DWORD written;
-        WriteFile(file, "elevated run asked for\n", 23, &written, nullptr);
-        CloseHandle(file);
-    }
-    if (Asked("VELKORIN_LIMITED_PROMPT", "declined")) return {false, ERROR_CANCELLED};
+    Trace("elevated run asked for\n");
+    if (Asked("VELKORIN_LIMITED_PROMPT", "declined")) return {ElevatedNotStarted, ERROR_CANCELLED};
     return __real__Z15RunElevatedCopy10ControlRefPKw(owner, argument);
 }
 }

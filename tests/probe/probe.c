@@ -11,6 +11,17 @@
  *   probe close CLASS       posts WM_CLOSE to it, a close request from outside
  *   probe quit CLASS N      posts WM_QUIT with exit code N to its thread
  *   probe restore CLASS     posts SC_RESTORE to it, as a taskbar button does
+ *   probe send CLASS WHAT [CHILD]
+ *                           sends, not posts, to the first CLASS window a
+ *                           close request (WHAT close: WM_CLOSE; sysclose:
+ *                           WM_SYSCOMMAND SC_CLOSE), as another program or
+ *                           a task manager does, or to its child of the
+ *                           identifier CHILD a left button's release at the
+ *                           child's centre (WHAT release); gives whether the
+ *                           window answered within 10 s
+ *   probe kill PID CODE     ends the process PID with exit code CODE, as a
+ *                           task manager does (1) or a crash would (an
+ *                           exception code)
  *   probe wait CLASS SECS   waits until such a window exists and is visible
  *   probe cwd CLASS         the current directory of the process that owns
  *                           the first CLASS window, read from its PEB
@@ -45,9 +56,12 @@
  *                           variables such as ProgramFiles itself, whatever
  *                           the Unix environment says; a Windows parent's
  *                           environment is passed on as it is. Once EXE has
- *                           ended, the probe's one line on stderr says how
- *                           many processes EXE and its children started in
- *                           all, EXE counted: "probe: N processes".
+ *                           ended, the probe's lines on stderr say how many
+ *                           processes EXE and its children started in all,
+ *                           EXE counted, "probe: N processes", and its whole
+ *                           32-bit exit code, which the probe's own exit
+ *                           status cuts to its low byte, "probe: exit code
+ *                           0xXXXXXXXX".
  *
  * Rectangles are [left, top, width, height]: screen coordinates for
  * top-level windows, parent client coordinates for children. Handles,
@@ -266,6 +280,7 @@ static int Run(int count, char** args) {
     if (QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
                                   NULL))
         fprintf(stderr, "probe: %lu processes\n", accounting.TotalProcesses);
+    fprintf(stderr, "probe: exit code 0x%08lx\n", code);
     return (int)code;
 }
 
@@ -297,6 +312,32 @@ static int ErrorMode(HWND window) {
     CloseHandle(process);
     printf("{\"mode\":%lu}\n", mode);
     return 0;
+}
+
+static int Sent(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result;
+    BOOL answered = SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, 10000, &result) != 0;
+    printf("{\"answered\":%s}\n", answered ? "true" : "false");
+    return answered ? 0 : 1;
+}
+
+static int Send(HWND window, const char* what, const char* child) {
+    if (strcmp(what, "close") == 0 && !child) return Sent(window, WM_CLOSE, 0, 0);
+    if (strcmp(what, "sysclose") == 0 && !child) return Sent(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    HWND target = child ? GetDlgItem(window, (int)strtoul(child, NULL, 0)) : NULL;
+    RECT r;
+    if (strcmp(what, "release") != 0 || !target || !GetClientRect(target, &r)) {
+        printf("{\"error\":\"cannot send %s to %s\"}\n", what, child ? child : "the window");
+        return 1;
+    }
+    return Sent(target, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
+}
+
+static int Kill(DWORD pid, UINT code) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+    BOOL ended = process && TerminateProcess(process, code);
+    printf("{\"ended\":%s}\n", ended ? "true" : "false");
+    return ended ? 0 : 1;
 }
 
 /* The 32-bit layouts: PEB.ProcessParameters at 0x10, and in those
@@ -587,6 +628,8 @@ int main(int argc, char** argv) {
     if (strcmp(command, "message") == 0 && argc == 3) return SystemMessage(strtoul(argv[2], NULL, 10));
     if (strcmp(command, "syscolor") == 0 && argc == 3) return SystemColour(atoi(argv[2]));
     if (strcmp(command, "ok") == 0 && argc == 3) return PressOk(wide[2]);
+    if (strcmp(command, "kill") == 0 && argc == 4)
+        return Kill(strtoul(argv[2], NULL, 10), (UINT)strtoul(argv[3], NULL, 0));
     const char* className = argv[2];
     if (strcmp(command, "dump") == 0 && argc == 3) return Dump(className);
     if (strcmp(command, "wait") == 0 && argc == 4) return Wait(className, atof(argv[3]));
@@ -610,12 +653,15 @@ int main(int argc, char** argv) {
         return DefaultAction(window, argv[3]);
     if (strcmp(command, "acchit") == 0 && argc == 5 && window && SUCCEEDED(CoInitialize(NULL)))
         return HitTest(window, atoi(argv[3]), atoi(argv[4]));
+    if (strcmp(command, "send") == 0 && (argc == 4 || argc == 5))
+        return window ? Send(window, argv[3], argc == 5 ? argv[4] : NULL) : Missing(className);
     if (strcmp(command, "restore") == 0 && argc == 3)
         return window ? Posted(PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0)) : Missing(className);
 usage:
     fprintf(stderr,
             "usage: probe dump|close|restore|cwd|errormode|acc CLASS | hit|acchit CLASS X Y | quit CLASS N"
-            " | act CLASS ID | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | message CODE"
-            " | syscolor INDEX | run [NAME=VALUE...] EXE [ARG...]\n");
+            " | act CLASS ID | send CLASS close|sysclose|release [CHILD] | kill PID CODE"
+            " | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | message CODE | syscolor INDEX"
+            " | run [NAME=VALUE...] EXE [ARG...]\n");
     return 2;
 }

@@ -9,50 +9,138 @@ const Outcome Refused = {FolderRefused, false, ErrorAccessDenied};
 const Outcome InUse = {SystemError, false, 32};
 const Outcome ReadOnly = {ReadOnlyTarget, false, ErrorAccessDenied};
 const Outcome NotThere = {SystemError, false, ErrorPathNotFound};
+const Outcome Missing = {SystemError, false, ErrorFileNotFound};
+const Outcome FolderAtTemporary = {FolderInTheWay, true, ErrorAccessDenied};
 
-TEST(ElevatedRun, HelpsOnlyTheFirstRunOfALimitedTokenWhereAFolderRefused) {
+TEST(ElevatedRun, HelpsOnlyALimitedTokenWhereAFolderRefused) {
     const struct {
-        InstallRun run;
         bool elevated;
         Outcome outcome;
         bool helps;
     } cases[] = {
-        {FirstRun, false, Refused, true},
-        {FirstRun, true, Refused, false},
-        {ElevatedRun, false, Refused, false},
-        {ElevatedRun, true, Refused, false},
-        {FirstRun, false, Done, false},
-        {FirstRun, false, InUse, false},
-        {FirstRun, false, ReadOnly, false},
-        {FirstRun, false, NotThere, false},
-        {FirstRun, false, {FolderInTheWay, true, ErrorAccessDenied}, false},
+        {false, Refused, true},
+        {true, Refused, false},
+        {false, Done, false},
+        {false, InUse, false},
+        {false, ReadOnly, false},
+        {false, NotThere, false},
+        {false, FolderAtTemporary, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.helps, ElevatedRunHelps(c.run, c.elevated, c.outcome))
-            << "run " << (int)c.run << ", elevated " << c.elevated << ", outcome " << c.outcome;
+        EXPECT_EQ(c.helps, ElevatedRunHelps(c.elevated, c.outcome))
+            << "elevated " << c.elevated << ", outcome " << c.outcome;
 }
 
-TEST(ElevatedRun, StepsJudgedByWhatIsInPlaceTheExitCodeOnlyGivesTheReason) {
+TEST(ElevatedResult, EveryOutcomeAndStepComesBackAsGiven) {
+    for (uint32_t cause = 0; cause < FailureCauseCount; cause++)
+        for (bool atTemporary : {false, true})
+            for (size_t step : {(size_t)0, (size_t)1, (size_t)4, WholeRun})
+                for (uint32_t error : {0u, 5u, 1223u, 1392u, 0xFFFFu}) {
+                    const Outcome outcome = {(FailureCause)cause, atTemporary, error};
+                    uint32_t code = ElevatedResultCode(step, outcome);
+                    ElevatedResult read = ReadElevatedResult(code);
+                    EXPECT_TRUE(read.ours) << "code 0x" << std::hex << code;
+                    EXPECT_EQ(step, read.step) << "code 0x" << std::hex << code;
+                    EXPECT_EQ(outcome, read.outcome) << "code 0x" << std::hex << code;
+                }
+}
+
+TEST(ElevatedResult, NoEndTheSystemGivesIsTakenForOne) {
+    const uint32_t lastCause = FailureCauseCount - 1;
     const struct {
         const char* what;
+        uint32_t code;
+    } cases[] = {
+        {"ended from outside under Wine", 0},
+        {"ended by the task manager", 1},
+        {"ended with a Win32 error", ErrorAccessDenied},
+        {"the prompt's cancel", ErrorCancelled},
+        {"a damaged copy of an older installer", 1392},
+        {"still active", 259},
+        {"a fatal error box's -1", 0xFFFFFFFF},
+        {"an access violation", 0xC0000005},
+        {"a stack overrun", 0xC0000409},
+        {"ended by Ctrl+C", 0xC000013A},
+        {"an HRESULT", 0x80070005},
+        {"the customer bit with another tag", 0x2B000000},
+        {"the tag with a cause past the last", 0x2A000000 | (lastCause + 1) << 20},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(ReadElevatedResult(c.code).ours) << c.what;
+}
+
+ElevatedEnd Ended(size_t step, const Outcome& outcome) {
+    return {ElevatedStarted, ElevatedResultCode(step, outcome)};
+}
+
+TEST(ElevatedRun, StepsJudgedByWhatIsInPlaceTheRunOnlyGivesTheReason) {
+    const ElevatedEnd allDone = Ended(0, Done);
+    const struct {
+        const char* what;
+        size_t step;
         Outcome found;
         ElevatedEnd end;
         Outcome judged;
     } cases[] = {
-        {"done by the run", Done, {true, 0}, Done},
-        {"in place though the run failed later", Done, {true, 32}, Done},
-        {"in place, the prompt declined (an earlier install)", Done, {false, ErrorCancelled}, Done},
-        {"the run succeeded, the work is not there", NotThere, {true, 0}, NotThere},
-        {"the run refused too", NotThere, {true, ErrorAccessDenied}, Refused},
-        {"the run failed otherwise", NotThere, {true, 32}, InUse},
-        {"the run damaged (its own fatal code)", NotThere, {true, 1392}, {SystemError, false, 1392}},
-        {"the prompt declined",
+        {"done by the run", 1, Done, allDone, Done},
+        {"in place though the run failed on it", 1, Done, Ended(1, InUse), Done},
+        {"in place, the prompt declined (an earlier install)",
+         0,
+         Done,
+         {ElevatedNotStarted, ErrorCancelled},
+         Done},
+        {"the run says done, the work is not there", 1, Missing, allDone, Missing},
+        {"the run failed on this step", 1, Missing, Ended(1, FolderAtTemporary), FolderAtTemporary},
+        {"the run refused too", 0, NotThere, Ended(0, Refused), Refused},
+        {"the run failed on the step before",
+         1,
+         Missing,
+         Ended(0, {SystemError, false, 183}),
+         {EarlierStepFailed, false, 0}},
+        {"the run failed only on a later step", 0, NotThere, Ended(1, ReadOnly), NotThere},
+        {"the run stopped before its steps",
+         1,
+         Missing,
+         Ended(WholeRun, {ProgramFilesNotSystems, false, 0}),
+         {ProgramFilesNotSystems, false, 0}},
+        {"the run damaged",
+         0,
          NotThere,
-         {false, ErrorCancelled},
+         Ended(WholeRun, {SystemError, false, 1392}),
+         {SystemError, false, 1392}},
+        {"ended from outside under Wine",
+         1,
+         Missing,
+         {ElevatedStarted, 0},
+         {ElevatedRunEndedEarly, false, 0}},
+        {"ended by the task manager", 0, NotThere, {ElevatedStarted, 1}, {ElevatedRunEndedEarly, false, 1}},
+        {"crashed", 1, Missing, {ElevatedStarted, 0xC0000005}, {ElevatedRunEndedEarly, false, 0xC0000005}},
+        {"the prompt declined",
+         0,
+         NotThere,
+         {ElevatedNotStarted, ErrorCancelled},
          {ElevationDeclined, false, ErrorCancelled}},
-        {"elevation not possible", NotThere, {false, 1260}, {FolderRefused, false, 1260}},
+        {"not started, a policy in the way",
+         1,
+         Missing,
+         {ElevatedNotStarted, 1260},
+         {ElevationNotStarted, false, 1260}},
+        {"not started, the file gone from a drive",
+         0,
+         NotThere,
+         {ElevatedNotStarted, ErrorFileNotFound},
+         {ElevationNotStarted, false, ErrorFileNotFound}},
+        {"the installer's file replaced",
+         1,
+         Missing,
+         {OwnFileNotInPlace, 1006},
+         {OwnFileChanged, false, 1006}},
+        {"the installer's file removed",
+         0,
+         NotThere,
+         {OwnFileNotInPlace, ErrorFileNotFound},
+         {OwnFileChanged, false, ErrorFileNotFound}},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.judged, JudgeAfterElevatedRun(c.found, c.end)) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(c.judged, JudgeAfterElevatedRun(c.step, c.found, c.end)) << c.what;
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ const char Exe[] = "C:\\Program Files\\Velkorin\\Quorvane7.5.exe";
 const char Link[] = "C:\\Users\\u\\Desktop\\Velkorin7.5.lnk";
 const char AdministratorHint[] = "请使用管理员账户重试。";
 const char PromptHint[] = "请重试，并在系统询问是否允许更改时选择“是”。";
+const char LocalCopyHint[] = "请将安装程序复制到本机磁盘后再运行。";
 
 TEST(InstallReport, EachCauseInItsWordsAndTheHintThatHelps) {
     const struct {
@@ -81,6 +82,27 @@ TEST(InstallReport, EachCauseInItsWordsAndTheHintThatHelps) {
         {{"创建开始菜单文件夹", "", {ProgramsUnknown, false, 0}, ""},
          "创建开始菜单文件夹：无法确定开始菜单程序文件夹",
          nullptr},
+        // The elevated run's own causes: none is the administrator's to lift.
+        {{"写入程序文件", Exe, {EarlierStepFailed, false, 0}, ""},
+         "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（上一步未能完成）",
+         nullptr},
+        {{"创建安装文件夹", Folder, {ElevatedRunEndedEarly, false, 0xC0000005}, ""},
+         "创建安装文件夹：<C:\\Program Files\\Velkorin>（提升权限的安装进程提前结束）",
+         nullptr},
+        {{"创建安装文件夹", Folder, {ProgramFilesNotSystems, false, 0}, ""},
+         "创建安装文件夹：<C:\\Program Files\\Velkorin>（提升权限后的 ProgramFiles 不是系统的程序文件夹）",
+         nullptr},
+        {{"写入程序文件",
+          "D:\\Downloads\\VelkorinSetup.exe",
+          {OwnFileChanged, false, 2},
+          "系统找不到指定的文件。"},
+         "写入程序文件：<D:\\Downloads\\VelkorinSetup.exe>（安装程序文件已不在原处或已被替换）",
+         nullptr},
+        // A run that never started for a reason of the system's: its words, and a hint that is not the
+        // administrator's, whose password may just have been typed.
+        {{"写入程序文件", Exe, {ElevationNotStarted, false, 2}, "系统找不到指定的文件。"},
+         "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（{系统找不到指定的文件。}）",
+         LocalCopyHint},
         // The system without words for the code: a Win32 code in decimal, an HRESULT in hex.
         {{"创建桌面快捷方式", Link, {SystemError, false, 1234}, ""},
          "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（错误代码 1234）",
@@ -104,6 +126,7 @@ TEST(InstallReport, EveryFailedStepInOrderAndEachHintOnce) {
         {"创建安装文件夹", Folder, {ElevationDeclined, false, 1223}, "操作已被用户取消。"},
         {"写入程序文件", Exe, {ElevationDeclined, false, 1223}, "操作已被用户取消。"},
         {"创建桌面快捷方式", Link, {FolderRefused, false, 5}, "拒绝访问。"},
+        {"创建开始菜单文件夹", Link, {ElevationNotStarted, false, 1260}, "组策略阻止了这个程序。"},
         {"创建开始菜单快捷方式", Link, {FolderRefused, false, 5}, "拒绝访问。"},
     };
     EXPECT_EQ(
@@ -112,8 +135,9 @@ TEST(InstallReport, EveryFailedStepInOrderAndEachHintOnce) {
              "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（{操作已被"
              "用户取消。}）",
              "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（{拒绝访问。}）",
+             "创建开始菜单文件夹：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（{组策略阻止了这个程序。}）",
              "创建开始菜单快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（{拒绝访问。}）", PromptHint,
-             AdministratorHint}),
+             LocalCopyHint, AdministratorHint}),
         Lines(Report(failures)));
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "shell/program_path.h"
@@ -34,6 +36,61 @@ TEST(ProgramPath, SplitsAtLastSeparatorOutsideDoubleByteCharacters) {
         ProgramPathSplit split = SplitProgramPath(c.path, GbkCharacterSize);
         EXPECT_EQ(std::string(c.folder), std::string(c.path, split.folderLength)) << "folder of " << c.path;
         EXPECT_EQ(std::string(c.name), std::string(c.path + split.nameOffset)) << "file name of " << c.path;
+    }
+}
+
+// Each case for both widths of character, the ANSI and the wide path.
+template <typename Char>
+std::basic_string<Char> Changed(void (*change)(Char*), const char* path) {
+    std::basic_string<Char> text(path, path + strlen(path));
+    change(&text[0]);
+    return text.c_str();
+}
+
+void ExpectEachWidth(void (*narrow)(char*), void (*wide)(wchar_t*), const char* path, const char* result) {
+    EXPECT_EQ(std::string(result), Changed(narrow, path)) << path;
+    const std::string expected = result;
+    EXPECT_EQ(std::wstring(expected.begin(), expected.end()), Changed(wide, path)) << path;
+}
+
+TEST(ProgramPath, SharePathAsWineGivesItInTheFormWindowsGives) {
+    const struct {
+        const char* path;
+        const char* repaired;
+    } cases[] = {
+        {"UNC\\server\\share\\VelkorinSetup.exe", "\\\\server\\share\\VelkorinSetup.exe"},
+        {"UNC\\s\\x", "\\\\s\\x"},
+        {"\\\\server\\share\\VelkorinSetup.exe", "\\\\server\\share\\VelkorinSetup.exe"},
+        {"C:\\UNC\\VelkorinSetup.exe", "C:\\UNC\\VelkorinSetup.exe"},
+        {"UNCX\\VelkorinSetup.exe", "UNCX\\VelkorinSetup.exe"},
+        {"UNC", "UNC"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        ExpectEachWidth(RepairSharePath<char>, RepairSharePath<wchar_t>, c.path, c.repaired);
+}
+
+TEST(ProgramPath, FinalPathWithoutItsPrefixWhereTheFormAllows) {
+    const struct {
+        const char* path;
+        const char* plain;
+    } cases[] = {
+        {"\\\\?\\C:\\Users\\u\\Downloads\\VelkorinSetup.exe", "C:\\Users\\u\\Downloads\\VelkorinSetup.exe"},
+        {"\\\\?\\z:\\a.exe", "z:\\a.exe"},
+        {"\\\\?\\UNC\\server\\share\\VelkorinSetup.exe", "\\\\server\\share\\VelkorinSetup.exe"},
+        // Forms that name nothing without the prefix stay as they are.
+        {"\\\\?\\Volume{0b1f9e3c-0000-0000-0000-100000000000}\\a.exe",
+         "\\\\?\\Volume{0b1f9e3c-0000-0000-0000-100000000000}\\a.exe"},
+        {"\\\\?\\unix\\tmp\\a.exe", "\\\\?\\unix\\tmp\\a.exe"},
+        {"\\\\?\\C:", "\\\\?\\C:"},
+        {"\\\\?\\1:\\a.exe", "\\\\?\\1:\\a.exe"},
+        {"\\\\.\\C:\\a.exe", "\\\\.\\C:\\a.exe"},
+        {"C:\\a.exe", "C:\\a.exe"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string plain = c.plain;
+        EXPECT_EQ(std::wstring(plain.begin(), plain.end()), Changed(PlainFinalPath, c.path)) << c.path;
     }
 }
 

@@ -19,6 +19,7 @@ add_custom_target(all_tests)
 add_executable(pure_tests EXCLUDE_FROM_ALL
     tests/unit/bmp_test.cpp
     tests/unit/command_line_test.cpp
+    tests/unit/elevated_request_test.cpp
     tests/unit/elevation_test.cpp
     tests/unit/error_text_test.cpp
     tests/unit/file_seal_test.cpp
