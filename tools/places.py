@@ -258,10 +258,12 @@ class InstallTestCase(SessionTestCase):
         """Both links point at the target, their item list naming it part by part as Windows writes it, with
         the description, shown as SW_SHOW, and with no working folder, arguments, icon or hotkey."""
         volume, parts = target[:3], target[3:].split("\\")
+        # Below a file that stands at the install folder's name the shell can name no part: none at all.
+        items = [] if target == TARGET and os.path.isfile(self.folder) else [volume, *parts]
         for link in (self.desktop_link, self.menu_link):
             self.assertTrue(os.path.exists(link), f"expected the link {link}, there is none")
             fields = link_fields(link)
-            self.assertEqual((target, [volume, *parts], DESCRIPTION, SW_SHOW),
+            self.assertEqual((target, items, DESCRIPTION, SW_SHOW),
                              (fields.get("Local path"), fields["Items"], fields.get("Description"),
                               fields["Show command"]),
                              f"expected {link} to point at the executable with the description")

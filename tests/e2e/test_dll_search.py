@@ -69,6 +69,8 @@ def windows_path(path):
 class DllSearchTest(InstallTestCase):
     # Loaded by name, but of no DLL that Windows has.
     unplanted = {}
+    # Loaded at every start, not only at a reader's first request.
+    oleacc_first = False
 
     @classmethod
     def setUpClass(cls):
@@ -134,7 +136,7 @@ class DllSearchTest(InstallTestCase):
             self.assertIsNone(failure, f"the {path} run without markers")
             self.assertEqual([], [dll for dll in loaded if not dll.startswith(SYSTEM_FOLDER)],
                              f"expected the {path} run to load DLLs from the system folder alone")
-            self.assertEqual(path == "reader", SYSTEM_FOLDER + "oleacc.dll" in loaded,
+            self.assertEqual(path == "reader" or self.oleacc_first, SYSTEM_FOLDER + "oleacc.dll" in loaded,
                              f"expected oleacc loaded by a reader's request alone, in the {path} run")
             names |= {dll.rsplit("\\", 1)[-1] for dll in loaded}
         planted = sorted(names - set(BEFORE_ENTRY) - set(self.unplanted))
@@ -156,6 +158,8 @@ class DllSearchTest(InstallTestCase):
 
 class OldLoaderTest(DllSearchTest):
     unplanted = WINE_ONLY
+    # Among what Windows 7 may load by name later, so loaded from the system folder at every start.
+    oleacc_first = True
 
     @classmethod
     def installer_under_test(cls):

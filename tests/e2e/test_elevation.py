@@ -321,13 +321,15 @@ class DuringTheRunTest(ElevationTestCase):
     def check_own_file(self, row):
         """The elevated run starts only from the file checked at start-up; any other is named, and never run."""
         _, change = row
-        exe = os.path.join(self.session.files.name, "own", os.path.basename(limited()))
+        # On the prefix's drive: a path of the clone's length could be shortened in the box.
+        exe = os.path.join(self.session.prefix, "drive_c", "own", os.path.basename(limited()))
         os.makedirs(os.path.dirname(exe))
+        self.addCleanup(shutil.rmtree, os.path.dirname(exe))
         shutil.copy(limited(), exe)
-        self.start_limited(exe=exe, refuse="1")
+        own = "C:\\own\\" + os.path.basename(exe)
+        self.start_limited(exe=exe, windows_exe=own, refuse="1")
         change(self, exe)
         self.session.click(self.window, *INSTALL_CENTRE)
-        own = "Z:" + exe.replace("/", "\\")
         self.assertBoxAndEscape([("创建安装文件夹", own, OWN_FILE_CHANGED), ("写入程序文件", own, OWN_FILE_CHANGED)],
                                 processes=1)
         self.assertFalse(os.path.exists(self.folder), "expected no install folder")
