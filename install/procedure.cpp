@@ -204,6 +204,7 @@ void OnInstallClick() {
         }
     SetControlVisible(FinishButton, true);
     STAMP('f');
+    STAMP_FLUSH();
 }
 
 int32_t RunElevatedSteps() {

@@ -1,3 +1,4 @@
+#include "shell/carried.h"
 #include "shell/controls.h"
 #include "shell/label_format.h"
 #include "shell/runtime.h"
@@ -12,6 +13,7 @@ namespace {
 
 HFONT MakeFont(Bytes record) {
     if (record.size != sizeof(LOGFONTA)) return nullptr;
+    ExpandCarriedThrough(record.data + record.size);
     LOGFONTA font;
     CopyMemory(&font, record.data, sizeof font);
     return CreateFontIndirectA(&font);
