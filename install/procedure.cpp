@@ -116,10 +116,13 @@ void RunMachineWideSteps(InstallRun run, StepRecords* records) {
             records->outcomes[i] = JudgeAfterElevatedRun(InstallSteps[i].found(records->paths[i]), end);
 }
 
-// The report in UTF-16, each piece converted from its own code page.
+// The report in UTF-16, each piece converted from its own code page; on the
+// heap, so that no stack frame of the program reaches a page (the build
+// probes none).
+constexpr size_t ReportUnits = 4096;
 struct WideReport {
     HDC dc;
-    WCHAR text[4096];
+    WCHAR* text;  // ReportUnits of them
     size_t length;
 };
 
@@ -128,7 +131,7 @@ UINT CodePageOf(TextSource source) { return source == ProgramText ? ProgramCodeP
 // What does not fit is left out, never written past the end.
 void PutPiece(void* context, TextSource source, const char* text, size_t length) {
     auto* report = (WideReport*)context;
-    int room = (int)(sizeof report->text / sizeof report->text[0] - 1 - report->length);
+    int room = (int)(ReportUnits - 1 - report->length);
     if (length)
         report->length += MultiByteToWideChar(CodePageOf(source), 0, text, (int)length,
                                               report->text + report->length, room);
@@ -176,7 +179,9 @@ void ReportFailures(const StepRecords& records) {
                               : nullptr);
     WindowDC screen(nullptr);
     Selection selected(screen, font ? (HGDIOBJ)font : GetStockObject(DEFAULT_GUI_FONT));
-    WideReport report = {screen, {}, 0};
+    HeapBlock text((WCHAR*)AllocateText(ReportUnits * sizeof(WCHAR)));
+    WideReport report = {screen, text, 0};
+    text[0] = 0;
     const ReportSink sink = {PutPiece, MeasurePiece, IsSystemLeadByte, &report,
                              GetSystemMetrics(SM_CXSCREEN) * 3 / 4};
     BuildInstallReport(failures, count, sink);
