@@ -72,7 +72,7 @@ void ExpandCarriedThrough(const uint8_t* end) {
 }
 
 bool ExpandCarriedPiece() {
-    // About half a millisecond of expansion under Wine.
+    // About a millisecond of expansion under Wine, at most.
     constexpr uint32_t Piece = 64 << 10;
     for (Carried& c : carried)
         if (c.work) {
