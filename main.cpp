@@ -9,6 +9,7 @@
 #include "shell/command_line.h"
 #include "shell/handlers.h"
 #include "shell/runtime.h"
+#include "shell/stamp.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ const ProgramHandler Handlers[] = {
 // no static constructors, arguments, stdio or exit handlers for it to run.
 // Any command line but the elevated run's is ignored.
 extern "C" __attribute__((force_align_arg_pointer)) void ProcessStart() {
+    STAMP('e');
     RestrictDllSearch();
     // Failing drives and files must fail the call, not ask the user.
     SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

@@ -22,8 +22,13 @@ add_custom_command(OUTPUT ${FLOOR_FRAME}
     DEPFILE ${GENERATED}/floor_frame.d
     COMMENT "Taking the installer's first frame from the layout")
 add_executable(floor_frame WIN32 EXCLUDE_FROM_ALL bench/floor_frame.c ${FLOOR_FRAME})
-target_include_directories(floor_frame PRIVATE ${GENERATED})
-foreach(floor floor_window floor_install floor_frame)
+# Its timing build, whose phases stand beside the installer's timing build's.
+add_executable(floor_frame_timed WIN32 EXCLUDE_FROM_ALL bench/floor_frame.c ${FLOOR_FRAME})
+target_compile_definitions(floor_frame_timed PRIVATE TIMING_STAMPS)
+foreach(frame floor_frame floor_frame_timed)
+    target_include_directories(${frame} PRIVATE ${GENERATED})
+endforeach()
+foreach(floor floor_window floor_install floor_frame floor_frame_timed)
     target_include_directories(${floor} PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_options(${floor} PRIVATE ${BENCH_FLAGS})
     target_link_options(${floor} PRIVATE ${BENCH_FLAGS})
@@ -37,7 +42,7 @@ target_include_directories(launch PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(launch PRIVATE psapi shell32 gdi32 user32)
 
 add_custom_target(bench_programs DEPENDS VelkorinSetup VelkorinSetupTimed floor_window floor_install floor_frame
-    launch)
-foreach(program floor_window floor_install floor_frame launch)
+    floor_frame_timed launch)
+foreach(program floor_window floor_install floor_frame floor_frame_timed launch)
     target_link_libraries(${program} PRIVATE project_flags)
 endforeach()

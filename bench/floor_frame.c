@@ -4,8 +4,11 @@
  * stacking, every picture decoded from its file into a device bitmap before
  * the windows are made, and the label's text drawn in the default GUI font;
  * with no runtime, layout or expansion. bench/floor_frame.py takes the frame
- * from the layout. */
+ * from the layout. Its timing build (-DTIMING_STAMPS) stamps its phases as
+ * the installer's does, and writes them once its paints are done. */
 #include <windows.h>
+
+#include "shell/stamp.h"
 
 enum ChildKind {
     ChildPicture,
@@ -25,6 +28,7 @@ static HBITMAP decoded[FramePictures + 1];
 /* As the installer decodes a picture: the file's own header and pixels into a
  * bitmap compatible with the screen. */
 static HBITMAP Decode(int resource) {
+    STAMP('D');
     HRSRC found = FindResourceA(NULL, MAKEINTRESOURCEA(resource), (LPCSTR)RT_RCDATA);
     const BYTE* file = LockResource(LoadResource(NULL, found));
     const BITMAPINFOHEADER* info = (const BITMAPINFOHEADER*)(file + sizeof(BITMAPFILEHEADER));
@@ -32,6 +36,7 @@ static HBITMAP Decode(int resource) {
     HBITMAP bitmap = CreateDIBitmap(screen, info, CBM_INIT, file + ((const BITMAPFILEHEADER*)file)->bfOffBits,
                                     (const BITMAPINFO*)info, DIB_RGB_COLORS);
     ReleaseDC(NULL, screen);
+    STAMP('d');
     return bitmap;
 }
 
@@ -52,8 +57,17 @@ static LRESULT CALLBACK PictureProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         GetClientRect(w, &r);
         Blit(dc, (HBITMAP)GetWindowLongPtrA(w, GWLP_USERDATA), r.right, r.bottom);
         EndPaint(w, &ps);
+        STAMP('p');
         return 0;
     }
+#ifdef TIMING_STAMPS
+    /* Timers come after every paint. */
+    if (m == WM_TIMER) {
+        KillTimer(w, 1);
+        STAMP_FLUSH();
+        return 0;
+    }
+#endif
     if (m == WM_DESTROY && !GetParent(w)) PostQuitMessage(0);
     return DefWindowProcA(w, m, wp, lp);
 }
@@ -69,12 +83,14 @@ static LRESULT CALLBACK LabelProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         DrawTextW(dc, frameLabelText, -1, &r, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
         SelectObject(dc, old);
         EndPaint(w, &ps);
+        STAMP('p');
         return 0;
     }
     return DefWindowProcA(w, m, wp, lp);
 }
 
 void Start(void) {
+    STAMP('e');
     HINSTANCE self = GetModuleHandleA(NULL);
     WNDCLASSA c = {.style = CS_DBLCLKS,
                    .lpfnWndProc = PictureProc,
@@ -90,6 +106,7 @@ void Start(void) {
                              (GetSystemMetrics(SM_CXSCREEN) - FrameWidth) / 2,
                              (GetSystemMetrics(SM_CYSCREEN) - FrameHeight) / 2, FrameWidth, FrameHeight, NULL,
                              NULL, self, NULL);
+    STAMP('w');
     SetWindowLongPtrA(w, GWLP_USERDATA, (LONG_PTR)decoded[1]);
     HWND children[FrameControls];
     for (int i = FrameControls; i-- > 0;) {
@@ -100,12 +117,17 @@ void Start(void) {
                                       (HMENU)(UINT_PTR)k->id, self, NULL);
         if (k->pictures) SetWindowLongPtrA(children[i], GWLP_USERDATA, (LONG_PTR)decoded[k->picture]);
     }
+    STAMP('b');
     for (int i = 0; i < FrameControls; i++)
         SetWindowPos(children[i], i ? children[i - 1] : HWND_TOP, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     for (int i = 0; i < FrameControls; i++)
         if (frameChildren[i].visible) ShowWindow(children[i], SW_SHOWNA);
     ShowWindow(w, SW_SHOWNORMAL);
+    STAMP('v');
+#ifdef TIMING_STAMPS
+    SetTimer(w, 1, USER_TIMER_MINIMUM, NULL);
+#endif
     MSG msg;
     while (GetMessageA(&msg, NULL, 0, 0) > 0) DispatchMessageA(&msg);
     ExitProcess(0);

@@ -38,5 +38,6 @@ void Start(void) {
     CreateDirectoryA(lstrcatA(link, "\\Velkorin"), NULL);
     Shortcut(exe, lstrcatA(link, "\\Velkorin7.5.lnk"));
     STAMP('f');
+    STAMP_FLUSH();
     ExitProcess(0);
 }

@@ -9,9 +9,14 @@
  *     RUN "w:EXE" shows a window: once painted, a click at (200, 280), a
  *     check that the install began (the banner or the finish button shows)
  *     and a wait for the finish button; "p:COMMAND" runs to its end and
- *     must exit with 0. Before each run the install targets are removed.
- *     The time is that between the program's own stamps ('c' and 'f', in
- *     the current folder, which all share), or -1 when it has none.
+ *     must exit with 0; "s:EXE" only starts: once its window has settled it
+ *     is ended, and it has no install line. Before each run the install
+ *     targets are removed. The time is that between the program's own
+ *     stamps ('c' and 'f', in the current folder, which all share), or -1
+ *     when it has none.
+ *                                 stamps <exe> <tag>:<ms>...
+ *     after each run whose program left stamps: every stamp, in the order
+ *     taken, as ms since CreateProcess.
  *
  * The runs go round the programs in turn, so drift hits all alike. Whatever
  * goes wrong ends the program under test before the launcher exits with 2:
@@ -41,6 +46,7 @@ enum {
 
 static LARGE_INTEGER frequency;
 static PROCESS_INFORMATION running; /* the program under test, until ended */
+static LARGE_INTEGER started;       /* just before its CreateProcess */
 
 static double Now(void) {
     LARGE_INTEGER t;
@@ -155,6 +161,7 @@ static SIZE_T PeakKiB(HANDLE process) {
 
 static void Start(char* command) {
     STARTUPINFOA si = {.cb = sizeof si};
+    QueryPerformanceCounter(&started);
     if (!CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &si, &running))
         Fail(command, "CreateProcess failed", GetLastError());
 }
@@ -193,20 +200,39 @@ static void RemoveTargets(void) {
     RemoveDirectoryA(path);
 }
 
-static double StampedMs(const char* file) {
-    struct StampRecord r[8];
+static struct StampRecord stamps[1024];
+static DWORD stampCount;
+
+static void ReadStamps(void) {
     DWORD got = 0;
-    HANDLE h =
-        CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
-    if (h == INVALID_HANDLE_VALUE) return -1;
-    ReadFile(h, r, sizeof r, &got, NULL);
+    HANDLE h = CreateFileA(StampFileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                           OPEN_EXISTING, 0, NULL);
+    stampCount = 0;
+    if (h == INVALID_HANDLE_VALUE) return;
+    ReadFile(h, stamps, sizeof stamps, &got, NULL);
     CloseHandle(h);
+    stampCount = got / sizeof stamps[0];
+}
+
+static double SinceStart(int64_t counter) {
+    return (double)(counter - started.QuadPart) * 1000.0 / frequency.QuadPart;
+}
+
+static double StampedMs(void) {
     double click = -1, finish = -1;
-    for (DWORD i = 0; i < got / sizeof r[0]; i++) {
-        if (r[i].tag == 'c') click = (double)r[i].counter;
-        if (r[i].tag == 'f') finish = (double)r[i].counter;
+    for (DWORD i = 0; i < stampCount; i++) {
+        if (stamps[i].tag == 'c') click = SinceStart(stamps[i].counter);
+        if (stamps[i].tag == 'f') finish = SinceStart(stamps[i].counter);
     }
-    return click < 0 || finish < 0 ? -1 : (finish - click) * 1000.0 / frequency.QuadPart;
+    return click < 0 || finish < 0 ? -1 : finish - click;
+}
+
+static void PrintStamps(const char* exe) {
+    if (!stampCount) return;
+    printf("stamps %s", exe);
+    for (DWORD i = 0; i < stampCount; i++)
+        printf(" %c:%.3f", (char)stamps[i].tag, SinceStart(stamps[i].counter));
+    printf("\n");
 }
 
 /* Under Wine on Xvfb a process's first SetCursorPos leaves the X pointer
@@ -269,10 +295,16 @@ static void Install(char* run) {
     RemoveTargets();
     DeleteFileA(StampFileName);
     Start(exe);
-    if (run[0] == 'w') {
+    if (run[0] == 'w' || run[0] == 's') {
         HWND w;
         DWORD frame;
         if (TimeToSettledPaint(Now(), &w, &frame) < 0) Fail(exe, "no window that settled", 0);
+        if (run[0] == 's') {
+            ReadStamps();
+            PrintStamps(exe);
+            End();
+            return;
+        }
         ClickInstall(exe, w);
         double start = Now();
         while (!Shows(w, finishButtonId)) {
@@ -289,7 +321,9 @@ static void Install(char* run) {
         snprintf(text, sizeof text, "exited with %lu", code);
         if (code) Fail(exe, text, 0);
     }
-    printf("install %s %.3f %lu\n", exe, StampedMs(StampFileName), (unsigned long)PeakKiB(running.hProcess));
+    ReadStamps();
+    printf("install %s %.3f %lu\n", exe, StampedMs(), (unsigned long)PeakKiB(running.hProcess));
+    PrintStamps(exe);
     End();
 }
 

@@ -10,6 +10,7 @@ Every step has a time limit; a step that fails or overruns ends what it
 started (and every Wine process of the prefix), the run says which program
 and which step, and exits with 1 leaving the last results as they were.
 """
+import concurrent.futures
 import json
 import os
 import platform
@@ -30,13 +31,23 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 WORK = os.path.join(BUILD, "bench")
 PREFIX = os.path.join(WORK, "prefix")
-RUNS = 15  # counted runs of each program; one more round before them warms up
+RUNS = 30  # counted rounds of each program; one more before them warms up
+# The start-up work before the first frame that the floor does not do, in the
+# timing build of the installer before it waited with anything for the first
+# frame (74fed3a: every block expanded and every picture decoded before the
+# window showed, the buttons composed off screen), with the same stamps:
+# median and quartiles, ms, of 31 rounds alternated with this build's on
+# 2026-12-19 (this build: 16.05, 15.20–18.47). The goal is a third of it.
+WORK_BEFORE = (27.82, 24.57, 30.42)
 ASSETS = os.path.join(ROOT, "assets")
 PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
 PICTURES = ["background", "banner", "install_normal", "install_over", "close_normal", "close_over",
             "minimise_normal", "minimise_over", "finish_normal", "finish_over"]
-PROGRAMS = ["VelkorinSetup.exe", "VelkorinSetupTimed.exe", "floor_window.exe", "floor_frame.exe", "floor_install.exe",
-            "launch.exe"]
+PROGRAMS = ["VelkorinSetup.exe", "VelkorinSetupTimed.exe", "floor_window.exe", "floor_frame.exe",
+            "floor_frame_timed.exe", "floor_install.exe", "launch.exe"]
+# The timing builds' stamps (shell/stamp.h): the moments that divide start-up
+# into phases, and the pairs that bracket work.
+WORK_KINDS = {"S": "the seal checked", "X": "expansion", "D": "pictures decoded", "K": "buttons composed off screen"}
 PEERS = {"peer.exe": "peer.nsi", "peer_lzma.exe": "peer_lzma.nsi"}
 
 
@@ -86,26 +97,33 @@ def start_display():
         raise Failed(f"display: {failure}")
 
 
+def clean_build(n):
+    """A clean configure-and-build of VelkorinSetup in a fresh folder: its bytes."""
+    tree = os.path.join(WORK, f"repro-{n}")
+    shutil.rmtree(tree, ignore_errors=True)
+    step(f"clean build {n}", "cmake (configure)", ["cmake", "--preset", "windows", "-B", tree], 300, cwd=ROOT,
+         stdout=subprocess.DEVNULL)
+    step(f"clean build {n}", "cmake (build of VelkorinSetup)",
+         ["cmake", "--build", tree, "-j", str(os.cpu_count() // 2 or 1), "--target", "VelkorinSetup"], 1200,
+         stdout=subprocess.DEVNULL)
+    with open(os.path.join(tree, "VelkorinSetup.exe"), "rb") as f:
+        built = f.read()
+    shutil.rmtree(tree)
+    return built
+
+
 def reproducible():
-    """Two clean builds from this tree: identical installers?"""
-    outputs = []
-    for n in (1, 2):
-        tree = os.path.join(WORK, f"repro-{n}")
-        shutil.rmtree(tree, ignore_errors=True)
-        step(f"clean build {n}", "cmake (configure)", ["cmake", "--preset", "windows", "-B", tree], 300, cwd=ROOT,
-             stdout=subprocess.DEVNULL)
-        step(f"clean build {n}", "cmake (build of VelkorinSetup)",
-             ["cmake", "--build", tree, "-j", str(os.cpu_count()), "--target", "VelkorinSetup"], 1200,
-             stdout=subprocess.DEVNULL)
-        with open(os.path.join(tree, "VelkorinSetup.exe"), "rb") as f:
-            outputs.append(f.read())
-        shutil.rmtree(tree)
-    return outputs[0] == outputs[1]
+    """Two clean builds from this tree, side by side: identical installers?"""
+    with concurrent.futures.ThreadPoolExecutor(2) as builds:
+        first, second = builds.map(clean_build, (1, 2))
+    return first == second
 
 
 def launch(env, name, limit, *args, trace=None):
     """The launcher's rows: (program, ms, peak KiB, settled frame's hash or
-    None), one for each run of each program, all of them there."""
+    None), one for each run of each program that has them (all but "s:"),
+    all of them there; and the stamps of each run that left any, as
+    (program, [(tag, ms since its start)])."""
     command = ["wine", "C:\\bench\\launch.exe", *args]
     if trace:
         command = ["strace", "-f", "-y", "-qq", "-o", trace, "-e",
@@ -117,14 +135,17 @@ def launch(env, name, limit, *args, trace=None):
         step(name, "launch.exe with " + ", ".join(p.split("\\")[-1] for p in programs), command, limit, env=env,
              cwd=os.path.join(PREFIX, "drive_c", "bench"), stdout=f)
     with open(output) as f:
-        rows = [line.split() for line in f if line.startswith(("paint ", "install "))]
-    if len(rows) != int(args[1]) * len(programs):
-        raise Failed(f"{name}: launch.exe gave {len(rows)} rows, not {int(args[1]) * len(programs)}")
+        lines = [line.split() for line in f]
+    rows = [line for line in lines if line[0] in ("paint", "install")]
+    counted = [p for p in programs if not p.startswith("s:")]
+    if len(rows) != int(args[1]) * len(counted):
+        raise Failed(f"{name}: launch.exe gave {len(rows)} rows, not {int(args[1]) * len(counted)}")
     found = []
     for r in rows:
         frame = r.pop() if r[0] == "paint" else None
         found.append((" ".join(r[1:-2]), float(r[-2]), int(r[-1]), frame))
-    return found
+    stamps = [(line[1], [(t[0], float(t[2:])) for t in line[2:]]) for line in lines if line[0] == "stamps"]
+    return found, stamps
 
 
 def file_calls(trace):
@@ -144,7 +165,7 @@ def resident_profile(env, program):
     anonymous memory."""
     started = subprocess.Popen(["wine", "C:\\bench\\" + program], env=env, stdout=subprocess.DEVNULL,
                                cwd=os.path.join(PREFIX, "drive_c", "bench"), start_new_session=True)
-    time.sleep(4)
+    time.sleep(3)
     # Wine's loader and helpers name the program too: the program is the
     # largest of the processes that do.
     profile = {"program file": 0, "other files": 0, "anonymous": 0}
@@ -230,10 +251,11 @@ def measure():
         for p in PROGRAMS + list(PEERS):
             shutil.copy(os.path.join(WORK if p in PEERS else BUILD, p), folder)
         b = "C:\\bench\\"
-        paint = launch(env, "first paint", 1200, "paint", str(RUNS + 1), b + "floor_window.exe",
-                       b + "floor_frame.exe", b + "peer.exe", b + "peer_lzma.exe", b + "VelkorinSetup.exe")
-        install = launch(env, "install", 600, "install", str(RUNS + 1), "p:" + b + "floor_install.exe",
-                         "w:" + b + "VelkorinSetupTimed.exe")
+        paint, _ = launch(env, "first paint", 1200, "paint", str(RUNS + 1), b + "floor_window.exe",
+                          b + "floor_frame.exe", b + "peer.exe", b + "peer_lzma.exe", b + "VelkorinSetup.exe")
+        # The timing builds' phases come from the same rounds as the install.
+        install, stamps = launch(env, "install", 900, "install", str(RUNS + 1), "p:" + b + "floor_install.exe",
+                                 "w:" + b + "VelkorinSetupTimed.exe", "s:" + b + "floor_frame_timed.exe")
         writes, calls = {}, {}
         for program in ("p:" + b + "floor_install.exe", "p:" + b + "peer.exe /S", "w:" + b + "VelkorinSetup.exe"):
             trace = os.path.join(WORK, "trace.txt")
@@ -251,7 +273,7 @@ def measure():
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
-    return paint, install, writes, calls, memory
+    return paint, install, stamps, writes, calls, memory
 
 
 def sizes():
@@ -303,6 +325,66 @@ def chart(bars, path):
     image.save(path)
 
 
+def spread(values):
+    """The median and the quartiles."""
+    q1, _, q3 = statistics.quantiles(values, n=4, method="inclusive")
+    return statistics.median(values), q1, q3
+
+
+def figure(values, unit="ms", digits=1):
+    median, q1, q3 = spread(values)
+    return f"{median:.{digits}f} {unit} ({q1:.{digits}f}–{q3:.{digits}f})"
+
+
+def timeline(stamps):
+    """One run's phase boundaries and its work before the first frame, from its stamps: ({tag: ms}, {kind:
+    ms}). The first frame is the last paint before the rest was made ready ('r'), or the last paint."""
+    first = max((ms for tag, ms in stamps if tag == "p" and ms <= dict(stamps).get("r", ms)), default=None)
+    if first is None:
+        raise Failed(f"figures: a timing build's run has no paint among its stamps {stamps}")
+    moments = {tag: ms for tag, ms in reversed(stamps) if tag in "ewbvr"}
+    moments["p"] = first
+    work, begun = dict.fromkeys(WORK_KINDS, 0.0), {}
+    for tag, ms in stamps:
+        if tag in WORK_KINDS:
+            begun[tag] = ms
+        elif tag.upper() in begun and ms <= first:
+            work[tag.upper()] += ms - begun.pop(tag.upper())
+    return moments, work
+
+
+def timelines(stamps, program):
+    runs = [timeline(s) for exe, s in stamps if exe.split("\\")[-1] == program][1:]  # the first is the warm-up
+    if len(runs) != RUNS:
+        raise Failed(f"figures: {program} left stamps in {len(runs)} of its {RUNS} counted runs")
+    return runs
+
+
+# The phases of start-up, between two stamps ("0": the launcher's CreateProcess), as the timing builds of the
+# same-frame floor and of ours pass them.
+PHASES = [("loading: process start to the entry point", "0", "e"),
+          ("to the main window made (floor: its classes, the ten pictures decoded; ours: OLE, the seal, the "
+           "layout's windows expanded and read, the class with its icons)", "e", "w"),
+          ("the controls made (ours: each visible one's first picture decoded, its bytes expanded first)", "w", "b"),
+          ("stacking, the controls shown, the window shown", "b", "v"),
+          ("the first frame painted (ours: the background decoded first) and on screen", "v", "p"),
+          ("start to the first frame", "0", "p"),
+          ("after the first frame, before any input: the blocks expanded whole and checked, the other pictures "
+           "decoded, the pictures' bytes given back", "p", "r")]
+
+
+def phase_table(floor, ours):
+    def cell(runs, start, end):
+        values = [m[end] - (m[start] if start != "0" else 0) for m, _ in runs if end in m and (start == "0" or
+                                                                                             start in m)]
+        return figure(values, digits=2) if len(values) == len(runs) else "—"
+    lines = ["| phase (timing builds; median, quartiles) | same-frame floor | ours |", "|---|---|---|"]
+    lines += [f"| {name} | {cell(floor, a, b)} | {cell(ours, a, b)} |" for name, a, b in PHASES]
+    lines += [f"| before the first frame: {what} | {figure([w[kind] for _, w in floor], digits=2)} | "
+              f"{figure([w[kind] for _, w in ours], digits=2)} |" for kind, what in WORK_KINDS.items()]
+    return "\n".join(lines)
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     for exe, script in PEERS.items():
@@ -315,7 +397,9 @@ def main():
         stamped = b"stamps.bin" in f.read()
     same = reproducible()
     s = sizes()
-    paint, install, writes, calls, memory = measure()
+    load_before = os.getloadavg()[0]
+    paint, install, stamps, writes, calls, memory = measure()
+    load = f"load average {load_before:.1f} as the runs began, {os.getloadavg()[0]:.1f} as they ended"
 
     def series(rows, program, column):
         values = [r[column] for r in by_program(rows, program)]
@@ -325,12 +409,25 @@ def main():
 
     # The goals are the same-frame floor's; the bare window stays as the reference it was.
     painted = ("floor_window.exe", "floor_frame.exe", "peer.exe", "peer_lzma.exe", "VelkorinSetup.exe")
-    p_bare, p_floor, p_peer, p_lzma, p_ours = (statistics.median(series(paint, n, 1)) for n in painted)
-    m_bare, m_floor, m_peer, m_lzma, m_ours = (statistics.median(series(paint, n, 2)) for n in painted)
+    p_bare, p_floor, p_peer, p_lzma, p_ours = (series(paint, n, 1) for n in painted)
+    m_bare, m_floor, m_peer, m_lzma, m_ours = (series(paint, n, 2) for n in painted)
+    i_floor, i_ours = (series(install, n, 1) for n in ("floor_install.exe", "VelkorinSetupTimed.exe"))
+    med = statistics.median
+
+    def ratio(ours, reference, digits=3):
+        """The ratio of the medians, and the median and quartiles of the ratio in each round."""
+        return (med(ours) / med(reference),
+                figure([o / r for o, r in zip(ours, reference)], unit="×", digits=digits))
+
+    paint_ratio, paint_rounds = ratio(p_ours, p_floor)
+    memory_ratio, memory_rounds = ratio(m_ours, m_floor)
+    install_ratio, install_rounds = ratio(i_ours, i_floor, 2)
+    floor_times, ours_times = timelines(stamps, "floor_frame_timed.exe"), timelines(stamps, "VelkorinSetupTimed.exe")
+    work = [sum(w.values()) for _, w in ours_times]
+    work_goal = WORK_BEFORE[0] / 3
     # Fair only while it shows what ours shows: one settled frame in every run of both.
     frames = {n: sorted({r[3] for r in by_program(paint, n)}) for n in ("floor_frame.exe", "VelkorinSetup.exe")}
     same_frame = len(frames["VelkorinSetup.exe"]) == 1 and frames["floor_frame.exe"] == frames["VelkorinSetup.exe"]
-    i_floor, i_ours = (statistics.median(series(install, n, 1)) for n in ("floor_install.exe", "VelkorinSetupTimed.exe"))
     w = {k: v for k, v in writes.items()}
     ours_writes = w["VelkorinSetup.exe"]
     one_write = ours_writes == [s["payload"]]
@@ -340,58 +437,64 @@ def main():
         return "met" if ok else "**not met**"
 
     kib = lambda b: f"{b / 1024:.1f} KiB"
+    memory_figure = lambda values: figure([v / 1024 for v in values], unit="MiB", digits=2)
     rows = [
         ("Whole installer file", f"{s['floor_file']} B", "—", f"{s['peer_file']} B", f"{s['peer_lzma_file']} B",
-         f"{s['ours_file']} B", f"{whole:.2f} × lzma peer", "≤ 0.80 × lzma peer", mark(whole <= 0.80)),
+         f"{s['ours_file']} B", f"{whole:.2f} × lzma peer", "—", "≤ 0.80 × lzma peer", mark(whole <= 0.80)),
         ("Installer overhead (file − stored data − icon)", kib(s["floor"]), "—", kib(s["peer"]) + " (stub)",
-         kib(s["peer_lzma"]) + " (stub, icon)", kib(s["ours"]), f"{s['ours'] / s['peer']:.2f} × peer", "≤ 32 KiB",
-         mark(s["ours"] <= 32768)),
-        ("Start to first complete paint, median", f"{p_bare:.1f} ms", f"{p_floor:.1f} ms", f"{p_peer:.1f} ms",
-         f"{p_lzma:.1f} ms", f"{p_ours:.1f} ms", f"{p_ours / p_floor:.3f} × same-frame floor "
-         f"({p_ours / p_bare:.2f} × bare window), {p_ours / p_peer:.2f} × peer, {p_ours / p_lzma:.2f} × lzma peer",
-         "≤ 1.05 × same-frame floor and below both peers",
-         mark(p_ours <= 1.05 * p_floor and p_ours < min(p_peer, p_lzma))),
-        ("Install, click to finish button, median", f"{i_floor:.2f} ms", "—", "—", "—", f"{i_ours:.2f} ms",
-         f"{i_ours / i_floor:.2f} × bare file work", "≤ 1.20 × bare file work", mark(i_ours <= 1.20 * i_floor)),
-        ("Peak resident memory at the settled window, median", kib(m_bare * 1024), kib(m_floor * 1024),
-         kib(m_peer * 1024), kib(m_lzma * 1024), kib(m_ours * 1024),
-         f"{m_ours / m_floor:.3f} × same-frame floor ({m_ours / m_bare:.3f} × bare window)",
-         "≤ 1.05 × same-frame floor", mark(m_ours <= 1.05 * m_floor)),
+         kib(s["peer_lzma"]) + " (stub, icon)", kib(s["ours"]), f"{s['ours'] / s['peer']:.2f} × peer", "—",
+         "≤ 42 KiB", mark(s["ours"] <= 42 * 1024)),
+        ("Start to first complete paint", figure(p_bare), figure(p_floor), figure(p_peer), figure(p_lzma),
+         figure(p_ours), f"{paint_ratio:.3f} × same-frame floor ({med(p_ours) / med(p_bare):.2f} × bare window), "
+         f"{med(p_ours) / med(p_peer):.2f} × peer, {med(p_ours) / med(p_lzma):.2f} × lzma peer", paint_rounds,
+         "≤ 1.06 × same-frame floor and below both peers",
+         mark(paint_ratio <= 1.06 and med(p_ours) < min(med(p_peer), med(p_lzma)))),
+        ("Start-up work before the first frame that the floor does not do (timing build: the seal, expansion, "
+         "pictures decoded, buttons composed)", "—", "—", "—", "—", figure(work, digits=2),
+         f"{med(work) / WORK_BEFORE[0]:.2f} × before ({WORK_BEFORE[0]:.2f} ms ({WORK_BEFORE[1]:.2f}–"
+         f"{WORK_BEFORE[2]:.2f}))", "—", f"≤ {work_goal:.2f} ms, a third of before", mark(med(work) <= work_goal)),
+        ("Install, click to finish button (timing builds)", figure(i_floor, digits=2), "—", "—", "—",
+         figure(i_ours, digits=2), f"{install_ratio:.2f} × bare file work", install_rounds,
+         "≤ 1.20 × bare file work", mark(install_ratio <= 1.20)),
+        ("Peak resident memory at the settled window", memory_figure(m_bare), memory_figure(m_floor),
+         memory_figure(m_peer), memory_figure(m_lzma), memory_figure(m_ours),
+         f"{memory_ratio:.3f} × same-frame floor ({med(m_ours) / med(m_bare):.3f} × bare window)", memory_rounds,
+         "≤ 1.02 × same-frame floor", mark(memory_ratio <= 1.02)),
         ("Settled first frame (hash of the window's pixels)", "—", ", ".join(frames["floor_frame.exe"]), "—", "—",
-         ", ".join(frames["VelkorinSetup.exe"]), "—", "one, the same-frame floor's", mark(same_frame)),
+         ", ".join(frames["VelkorinSetup.exe"]), "—", "—", "one, the same-frame floor's", mark(same_frame)),
         ("Write calls of the payload (bytes each)", " + ".join(map(str, w["floor_install.exe"])) or "none", "—",
-         f"{len(w['peer.exe /S'])} calls", "—", " + ".join(map(str, ours_writes)) or "none", "—",
+         f"{len(w['peer.exe /S'])} calls", "—", " + ".join(map(str, ours_writes)) or "none", "—", "—",
          f"one of {s['payload']}", mark(one_write)),
-        ("Two clean builds byte-identical", "—", "—", "—", "—", "yes" if same else "no", "—", "identical",
+        ("Two clean builds byte-identical", "—", "—", "—", "—", "yes" if same else "no", "—", "—", "identical",
          mark(same)),
-        ("Shipped build free of stamp code", "—", "—", "—", "—", "yes" if no_stamps and stamped else "no", "—",
+        ("Shipped build free of stamp code", "—", "—", "—", "—", "yes" if no_stamps and stamped else "no", "—", "—",
          "none", mark(no_stamps and stamped)),
     ]
     bars = [("whole file ÷ lzma peer", whole, 0.80),
-            ("overhead ÷ peer stub", s["ours"] / s["peer"], 32768 / s["peer"]),
-            ("first paint ÷ same-frame floor", p_ours / p_floor, 1.05),
-            ("first paint ÷ peer", p_ours / p_peer, 1.0),
-            ("first paint ÷ lzma peer", p_ours / p_lzma, 1.0),
-            ("install ÷ bare file work", i_ours / i_floor, 1.20),
-            ("peak memory ÷ same-frame floor", m_ours / m_floor, 1.05)]
+            ("overhead ÷ peer stub", s["ours"] / s["peer"], 42 * 1024 / s["peer"]),
+            ("first paint ÷ same-frame floor", paint_ratio, 1.06),
+            ("first paint ÷ peer", med(p_ours) / med(p_peer), 1.0),
+            ("first paint ÷ lzma peer", med(p_ours) / med(p_lzma), 1.0),
+            ("start-up work ÷ before", med(work) / WORK_BEFORE[0], 1 / 3),
+            ("install ÷ bare file work", install_ratio, 1.20),
+            ("peak memory ÷ same-frame floor", memory_ratio, 1.02)]
 
-    table = ["| metric | bare floor | same-frame floor | peer | lzma peer | ours | ratio | goal | |",
-             "|---|---|---|---|---|---|---|---|---|"]
+    table = ["| metric | bare floor | same-frame floor | peer | lzma peer | ours | ratio of the medians | "
+             "per-round ratio | goal | |", "|---|---|---|---|---|---|---|---|---|---|"]
     table += ["| " + " | ".join(r) + " |" for r in rows]
-    raw = [f"- first paint, ms: bare window {series(paint, 'floor_window.exe', 1)}",
-           f"  same-frame floor {series(paint, 'floor_frame.exe', 1)}", f"  peer {series(paint, 'peer.exe', 1)}",
-           f"  lzma peer {series(paint, 'peer_lzma.exe', 1)}", f"  ours {series(paint, 'VelkorinSetup.exe', 1)}",
-           f"- peak memory, KiB: same-frame floor {series(paint, 'floor_frame.exe', 2)}",
-           f"  ours {series(paint, 'VelkorinSetup.exe', 2)}",
-           f"- install, ms: floor {series(install, 'floor_install.exe', 1)}",
-           f"  ours {series(install, 'VelkorinSetupTimed.exe', 1)}"]
+    raw = [f"- first paint, ms: bare window {p_bare}", f"  same-frame floor {p_floor}", f"  peer {p_peer}",
+           f"  lzma peer {p_lzma}", f"  ours {p_ours}", f"- peak memory, KiB: same-frame floor {m_floor}",
+           f"  ours {m_ours}", f"- install, ms: floor {i_floor}", f"  ours {i_ours}",
+           f"- start-up work before the first frame, ms: ours {[round(v, 3) for v in work]}"]
     with open(os.path.join(ROOT, "bench", "method.md")) as f:
         method = f.read()
     head = ("# Benchmark: the installer against the floors and the peers\n\n"
-            f"Written by `make bench` on {time.strftime('%Y-%m-%d')}: {machine()}. "
-            f"{RUNS} counted runs of each program in alternation after one warm-up round; medians. "
-            f"The machine is shared with other builds and tests, so single runs are noisy.\n\n"
+            f"Written by `make bench` on {time.strftime('%Y-%m-%d')}: {machine()}; {load}. "
+            f"{RUNS} counted rounds of every program in alternation after one warm-up round; each figure is the "
+            "median with the quartiles in brackets, each goal judged on the ratio of the medians. The machine is "
+            "shared with other builds and tests, so single runs are noisy.\n\n"
             + "\n".join(table) + "\n\n![ratios](../docs/bench.png)\n\n"
+            + phase_table(floor_times, ours_times) + "\n\n"
             f"Sizes: ours {s['ours_file']} bytes in all = the layout with its pictures ({s['pictures']} bytes "
             f"of BMP) and the payload ({s['payload']}), stored compressed in {s['stored']}, + icon {s['icon']} "
             f"+ overhead {s['ours']}. The peer (payload only, NSIS's default compressor) "

@@ -1,7 +1,8 @@
 // What every fuzzer of the layout reader checks: the reader either refuses
 // the bytes or hands back a table whose every byte string lies inside the
-// blob; the settings readers do the same with each entry's record, and the
-// label code can take the label's settings as they are.
+// blob; the settings readers do the same with each entry's record and the
+// files it places, and the label code can take the label's settings as they
+// are.
 #pragma once
 #include <stdlib.h>
 
@@ -25,10 +26,10 @@ void TouchText(Bytes text) {
 }
 
 // A record its kind rejects fails the build; one it accepts is used as it is.
-void CheckSettings(const LayoutEntry& e) {
+void CheckSettings(const LayoutEntry& e, Bytes files) {
     Touch(e.settings);
     KindSettings s;
-    if (!ReadKindSettings(&e, &s)) return;
+    if (!ReadKindSettings(&e, files, &s)) return;
     switch (e.kind) {
     case KindWindow:
         TouchText(s.window.title);
@@ -62,6 +63,7 @@ void CheckLayout(const uint8_t* data, size_t size) {
         if (window.entryCount < 1 || window.entryCount > MaxEntries) abort();
         if (!FindWindowTemplate(&table, window.id)) abort();
         if (window.entries[0].kind != KindWindow) abort();
+        Touch(window.files);
         for (uint32_t i = 0; i < window.entryCount; i++) {
             const LayoutEntry& e = window.entries[i];
             if (e.bindingCount > MaxBindings || e.rect.width < 0 || e.rect.height < 0) abort();
@@ -69,7 +71,7 @@ void CheckLayout(const uint8_t* data, size_t size) {
             TouchText(e.tag);
             TouchText(e.accessibleName);
             for (uint32_t b = 0; b < e.bindingCount; b++) TouchText(e.bindings[b].handler);
-            CheckSettings(e);
+            CheckSettings(e, window.files);
         }
     }
 }

@@ -1,6 +1,6 @@
-// Any bytes as a stored block: the expansion never writes past the recorded
-// size, and what it gives, also when only the CRC was wrong, goes on into
-// the layout reader.
+// Any bytes as a stored block: the expansion, in two parts as start-up
+// makes it, never writes past the recorded size, and what it gives, also
+// when only the CRC was wrong, goes on into the layout reader.
 #include <stdlib.h>
 
 #include <vector>
@@ -21,12 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PackedBlock block;
     if (!ReadPackedBlock(data, size, &block) || block.expandedSize > MaxFuzzedSize) return 0;
     // Exactly the recorded size, on its own, so AddressSanitizer sees a write past it.
-    std::vector<uint8_t> out(block.expandedSize), model(block.modelSize);
+    std::vector<uint8_t> out(block.expandedSize), work(block.workSize);
     out.shrink_to_fit();
-    model.shrink_to_fit();
-    if (!ExpandPackedBlock(block, out.data(), model.data())) {
+    work.shrink_to_fit();
+    auto expand = [&] {
+        uint32_t header = block.expandedSize < LayoutHeaderSize ? block.expandedSize : LayoutHeaderSize;
+        return StartExpansion(block, out.data(), work.data()) && ExpandThrough(block, work.data(), header) &&
+               ExpandThrough(block, work.data(), LayoutFilesAt(out.data(), out.size())) &&
+               ExpandThrough(block, work.data(), block.expandedSize);
+    };
+    if (!expand()) {
         block.expandedCrc = Crc32(out.data(), out.size());
-        if (!ExpandPackedBlock(block, out.data(), model.data())) return 0;
+        if (!expand()) return 0;
     }
     CheckLayout(out.data(), out.size());
     return 0;

@@ -10,6 +10,7 @@ struct ByteBlock {
     const uint8_t* bytes() const { return (const uint8_t*)(this + 1); }
 };
 
-// Expanded at start-up; the build made the record (tools/pack_block.py
-// --record) and start-up checked it whole.
+// Expanded and checked whole before any input (a windowed run does it right
+// after its first frame); the build made the record (tools/pack_block.py
+// --record).
 inline const ByteBlock& AppPayload() { return *(const ByteBlock*)CarriedBytes(CarriedPayload).data; }

@@ -148,10 +148,13 @@ void RunMachineWideSteps(StepRecords* records) {
     }
 }
 
-// The report in UTF-16, each piece converted from its own code page.
+// The report in UTF-16, each piece converted from its own code page; on the
+// heap, so that no stack frame of the program reaches a page (the build
+// probes none).
+constexpr size_t ReportUnits = 4096;
 struct WideReport {
     HDC dc;
-    WCHAR text[4096];
+    WCHAR* text;  // ReportUnits of them
     size_t length;
 };
 
@@ -162,7 +165,7 @@ UINT CodePageOf(TextSource source) {
 // What does not fit is left out, never written past the end.
 void PutPiece(void* context, TextSource source, const char* text, size_t length) {
     auto* report = (WideReport*)context;
-    int room = (int)(sizeof report->text / sizeof report->text[0] - 1 - report->length);
+    int room = (int)(ReportUnits - 1 - report->length);
     if (length)
         report->length += MultiByteToWideChar(CodePageOf(source), 0, text, (int)length,
                                               report->text + report->length, room);
@@ -180,7 +183,10 @@ int32_t MeasurePiece(void* context, TextSource source, const char* text, size_t 
 
 void ReportFailures(const StepRecords& records) {
     StepFailure failures[StepCount];
-    char messages[StepCount][3 * 256];  // the system's words for each error, UTF-8
+    // The system's words for each error, UTF-8; on the heap, as the frame
+    // stays under a page.
+    constexpr uint32_t MessageBytes = 3 * 256;
+    HeapBlock messages(AllocateText(StepCount * MessageBytes));
     char* shown[StepCount] = {};
     size_t count = 0;
     for (size_t i = 0; i < StepCount; i++) {
@@ -198,9 +204,9 @@ void ReportFailures(const StepRecords& records) {
                                       outcome.error, 0, words, 256, nullptr);
         while (length && (words[length - 1] == '\n' || words[length - 1] == '\r' || words[length - 1] == ' '))
             length--;
-        char* message = messages[count];
-        message[length ? WideCharToMultiByte(CP_UTF8, 0, words, (int)length, message,
-                                             sizeof messages[count] - 1, nullptr, nullptr)
+        char* message = messages + count * MessageBytes;
+        message[length ? WideCharToMultiByte(CP_UTF8, 0, words, (int)length, message, MessageBytes - 1,
+                                             nullptr, nullptr)
                        : 0] = 0;
         failures[count++] = {InstallSteps[i].text, path, outcome, message};
     }
@@ -214,7 +220,9 @@ void ReportFailures(const StepRecords& records) {
                               : nullptr);
     WindowDC screen(nullptr);
     Selection selected(screen, font ? (HGDIOBJ)font : GetStockObject(DEFAULT_GUI_FONT));
-    WideReport report = {screen, {}, 0};
+    HeapBlock text((WCHAR*)AllocateText(ReportUnits * sizeof(WCHAR)));
+    WideReport report = {screen, text, 0};
+    text[0] = 0;
     const ReportSink sink = {PutPiece, MeasurePiece, SystemCharacterSize, &report,
                              GetSystemMetrics(SM_CXSCREEN) * 3 / 4};
     BuildInstallReport(failures, count, sink);
@@ -242,6 +250,7 @@ void OnInstallClick() {
         }
     SetControlVisible(FinishButton, true);
     STAMP('f');
+    STAMP_FLUSH();
 }
 
 namespace {

@@ -15,5 +15,5 @@ LRESULT AnswerGetObject(HWND window, const LayoutEntry* entry, const Control* co
 // A reader's press of a control is posted to the control's window, so that
 // the message loop runs it, as a click of the pointer would run, after the
 // reader's call has returned.
-constexpr UINT DefaultActionMessage = 0x8066;
+constexpr UINT DefaultActionMessage = 0x8067;
 void RunDefaultAction(const Control* control);

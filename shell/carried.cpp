@@ -1,9 +1,11 @@
 #include "shell/carried.h"
 
+#include <windows.h>
+
 #include "shell/own_file.h"
 #include "shell/packed.h"
 #include "shell/runtime.h"
-#include "shell/scope.h"
+#include "shell/stamp.h"
 
 namespace {
 
@@ -19,30 +21,83 @@ extern "C" const StoredBlock* const StoredBlocks[CarriedBlockCount];
 
 namespace {
 
-ExpandedBlock expanded[CarriedBlockCount];
-
-bool Expand(const StoredBlock* stored, ExpandedBlock* out) {
+struct Carried {
     PackedBlock block;
-    if (!ReadPackedBlock(stored->bytes(), stored->size, &block)) return false;
-    // Exactly the recorded size: the decoder fails rather than write past it.
-    auto* bytes = (uint8_t*)AllocateText(block.expandedSize ? block.expandedSize : 1);
-    HeapBlock model((uint8_t*)AllocateText(block.modelSize));
-    if (!ExpandPackedBlock(block, bytes, model)) return false;
-    *out = {bytes, block.expandedSize};
-    return true;
+    uint8_t* bytes;     // the expanded size, in pages of their own
+    void* work;         // while the expansion is under way
+    uint32_t expanded;  // bytes there so far
+};
+
+Carried carried[CarriedBlockCount];
+
+// Pages rather than the heap: those of pictures already drawn go back whole.
+uint8_t* AllocatePages(uint32_t size) {
+    void* pages = VirtualAlloc(nullptr, size ? size : 1, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!pages) ReportAllocationFailure(size);
+    return (uint8_t*)pages;
+}
+
+void Open(const StoredBlock* stored, Carried* c) {
+    if (!ReadPackedBlock(stored->bytes(), stored->size, &c->block)) ReportDamagedInstaller();
+    c->bytes = AllocatePages(c->block.expandedSize);
+    c->work = AllocateText(c->block.workSize);
+    if (!StartExpansion(c->block, c->bytes, c->work)) ReportDamagedInstaller();
+}
+
+void ExpandBlockThrough(Carried* c, uint32_t size) {
+    if (!c->work) return;
+    STAMP('X');
+    if (!ExpandThrough(c->block, c->work, size)) ReportDamagedInstaller();
+    STAMP('x');
+    if (size > c->expanded) c->expanded = size;
+    if (size == c->block.expandedSize) {
+        ReleaseText((char*)c->work);
+        c->work = nullptr;
+    }
 }
 
 }  // namespace
 
-// On the UI thread: a second one, expanding while OLE starts, showed the
-// window 15 ms sooner but cost 1.3 MB of peak memory, which Wine takes for
-// any thread, even one that does nothing.
-void ExpandCarried() {
+void OpenCarried() {
+    STAMP('S');
     uint32_t error = CheckOwnFile();
     if (error == ERROR_FILE_CORRUPT) ReportDamagedInstaller();
     if (error) ReportUnreadableInstaller(error);
-    for (uint32_t i = 0; i < CarriedBlockCount; i++)
-        if (!Expand(StoredBlocks[i], &expanded[i])) ReportDamagedInstaller();
+    STAMP('s');
+    for (uint32_t i = 0; i < CarriedBlockCount; i++) Open(StoredBlocks[i], &carried[i]);
 }
 
-ExpandedBlock CarriedBytes(CarriedBlock block) { return expanded[block]; }
+void ExpandCarriedThrough(const uint8_t* end) {
+    for (Carried& c : carried)
+        if (end > c.bytes && end <= c.bytes + c.block.expandedSize)
+            ExpandBlockThrough(&c, (uint32_t)(end - c.bytes));
+}
+
+bool ExpandCarriedPiece() {
+    // About a millisecond of expansion under Wine, at most.
+    constexpr uint32_t Piece = 64 << 10;
+    for (Carried& c : carried)
+        if (c.work) {
+            uint32_t left = c.block.expandedSize - c.expanded;
+            ExpandBlockThrough(&c, left > Piece ? c.expanded + Piece : c.block.expandedSize);
+            return true;
+        }
+    return false;
+}
+
+void ExpandCarried() {
+    while (ExpandCarriedPiece()) {
+    }
+}
+
+ExpandedBlock CarriedBytes(CarriedBlock block) {
+    return {carried[block].bytes, carried[block].block.expandedSize};
+}
+
+void ReleaseCarried(CarriedBlock block, uint32_t keep) {
+    const Carried& c = carried[block];
+    constexpr uint32_t Page = 4096;
+    uint32_t from = (keep + Page - 1) / Page * Page;
+    // Pages not given back only stay: nothing else follows from it.
+    if (from < c.block.expandedSize) VirtualFree(c.bytes + from, c.block.expandedSize - from, MEM_DECOMMIT);
+}

@@ -36,6 +36,10 @@ struct Control {
     };
 };
 
+// Sent to the window and each control once the first frame is on screen:
+// each decodes what that frame did not show.
+constexpr UINT ReadyMessage = 0x8066;
+
 // Each kind's window procedure.
 LRESULT CALLBACK ProgramWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK PicBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -66,9 +70,12 @@ HWND CreateControlWindow(Control* control, HWND parent);
 void* WindowData(HWND window, UINT message, LPARAM lParam);
 
 // Draws a picture file unscaled with its top-left corner at (x, y); the
-// bitmap is made once by DecodePicture and kept.
+// bitmap is made once by DecodePicture, which expands the file first if it
+// is carried, and kept.
 HBITMAP DecodePicture(Bytes file);
 void DrawPicture(HDC dc, HBITMAP picture, int x, int y);
+// Whether the picture covers a client area of width x height whole.
+bool PictureCovers(HBITMAP picture, int width, int height);
 // Fills with a 0x00BBGGRR colour, or the button face when none is set.
 void FillWithColour(HDC dc, const RECT* area, uint32_t colour);
 

@@ -50,12 +50,22 @@ Bytes ReadText(Reader* r) {
     return text;
 }
 
+// A file field: where the file's bytes lie among the files, and how many.
+Bytes ReadFile(Reader* r, Bytes files) {
+    uint32_t at = ReadU32(r), size = ReadU32(r);
+    if (!r->ok || size > files.size || at > files.size - size) {
+        r->ok = false;
+        return Bytes{nullptr, 0};
+    }
+    return Bytes{files.data + at, size};
+}
+
 bool AtEnd(const Reader* r) { return r->ok && r->at == r->end; }
 
 // Kind settings are fields in the order of the kind's table; a record may
 // stop after any whole field, and the fields it leaves out keep their
 // defaults. False if it holds more than the kind's fields or a field is cut.
-bool ReadFields(Reader* r, ControlKind kind, void* settings) {
+bool ReadFields(Reader* r, ControlKind kind, Bytes files, void* settings) {
     const KindFields& k = SettingsFields[kind];
     for (uint32_t i = 0; i < k.count && !AtEnd(r); i++) {
         uint8_t* at = (uint8_t*)settings + k.fields[i].at;
@@ -63,7 +73,7 @@ bool ReadFields(Reader* r, ControlKind kind, void* settings) {
             uint32_t value = ReadU32(r);
             memcpy(at, &value, sizeof value);
         } else {
-            Bytes bytes = k.fields[i].type == FieldText ? ReadText(r) : ReadBytes(r);
+            Bytes bytes = k.fields[i].type == FieldText ? ReadText(r) : ReadFile(r, files);
             memcpy(at, &bytes, sizeof bytes);
         }
     }
@@ -86,29 +96,29 @@ const PicBoxSettings PicBoxDefaults = {NoColour, NoBytes};
 const PicBtnSettings PicBtnDefaults = {ButtonPush, 0, NoColour, {NoBytes, NoBytes, NoBytes, NoBytes}};
 const TransLabelSettings LabelDefaults = {EffectNone, 0, AlignLeft, AlignMiddle, 0, NoBytes, DefaultLabel};
 
-bool ReadWindowSettings(Reader* r, WindowSettings* s) {
+bool ReadWindowSettings(Reader* r, Bytes files, WindowSettings* s) {
     *s = WindowDefaults;
-    if (!ReadFields(r, KindWindow, s)) return false;
+    if (!ReadFields(r, KindWindow, files, s)) return false;
     s->state = Clamped(s->state, WindowMaximised);
     return true;
 }
 
-bool ReadPicBoxSettings(Reader* r, PicBoxSettings* s) {
+bool ReadPicBoxSettings(Reader* r, Bytes files, PicBoxSettings* s) {
     *s = PicBoxDefaults;
-    return ReadFields(r, KindPicBox, s);
+    return ReadFields(r, KindPicBox, files, s);
 }
 
-bool ReadPicBtnSettings(Reader* r, PicBtnSettings* s) {
+bool ReadPicBtnSettings(Reader* r, Bytes files, PicBtnSettings* s) {
     *s = PicBtnDefaults;
-    if (!ReadFields(r, KindPicBtn, s)) return false;
+    if (!ReadFields(r, KindPicBtn, files, s)) return false;
     s->mode = Clamped(s->mode, ButtonToggle);
     s->down = s->down ? 1 : 0;
     return true;
 }
 
-bool ReadTransLabelSettings(Reader* r, TransLabelSettings* s) {
+bool ReadTransLabelSettings(Reader* r, Bytes files, TransLabelSettings* s) {
     *s = LabelDefaults;
-    if (!ReadFields(r, KindTransLabel, s)) return false;
+    if (!ReadFields(r, KindTransLabel, files, s)) return false;
     s->effect = Clamped(s->effect, EffectShadow);
     s->horizontalAlign = Clamped(s->horizontalAlign, AlignRight);
     s->verticalAlign = Clamped(s->verticalAlign, AlignBottom);
@@ -146,8 +156,9 @@ bool ReadEntry(Reader* r, LayoutEntry* e) {
     return r->ok && e->rect.width >= 0 && e->rect.height >= 0;
 }
 
-bool ReadWindow(Reader* r, WindowTemplate* w) {
+bool ReadWindow(Reader* r, Bytes files, WindowTemplate* w) {
     w->id = ReadU32(r);
+    w->files = files;
     w->entryCount = ReadU32(r);
     if (!r->ok || w->entryCount == 0 || w->entryCount > MaxEntries) return false;
     for (uint32_t i = 0; i < w->entryCount; i++) {
@@ -163,27 +174,39 @@ bool ReadWindow(Reader* r, WindowTemplate* w) {
 
 }  // namespace
 
+uint32_t LayoutFilesAt(const uint8_t* blob, size_t size) {
+    Reader r = {blob, blob + size, size >= LayoutHeaderSize};
+    ReadU32(&r);  // the magic
+    ReadU32(&r);  // the version
+    uint32_t at = ReadU32(&r);
+    return r.ok && at < size ? at : (uint32_t)size;
+}
+
 bool ReadLayout(const uint8_t* blob, size_t size, WindowTable* table) {
     Reader r = {blob, blob + size, blob != nullptr};
     table->count = 0;
     // NOLINTNEXTLINE(misc-redundant-expression): two reads in turn, not one value compared twice
     if (ReadU32(&r) != LayoutMagic || ReadU32(&r) != LayoutVersion) return false;
+    uint32_t filesAt = ReadU32(&r), filesSize = ReadU32(&r);
+    if (!r.ok || filesAt < LayoutHeaderSize || filesAt > size || filesSize != size - filesAt) return false;
+    r.end = blob + filesAt;
     uint32_t count = ReadU32(&r);
     if (!r.ok || count > MaxWindows) return false;
+    const Bytes files = {blob + filesAt, filesSize};
     for (uint32_t i = 0; i < count; i++)
-        if (!ReadWindow(&r, &table->windows[i])) return false;
+        if (!ReadWindow(&r, files, &table->windows[i])) return false;
     if (!AtEnd(&r)) return false;
     table->count = count;
     return true;
 }
 
-bool ReadKindSettings(const LayoutEntry* e, KindSettings* s) {
+bool ReadKindSettings(const LayoutEntry* e, Bytes files, KindSettings* s) {
     Reader r = {e->settings.data, e->settings.data + e->settings.size, true};
     switch (e->kind) {
-    case KindWindow: return ReadWindowSettings(&r, &s->window);
-    case KindPicBox: return ReadPicBoxSettings(&r, &s->picBox);
-    case KindPicBtn: return ReadPicBtnSettings(&r, &s->picBtn);
-    case KindTransLabel: return ReadTransLabelSettings(&r, &s->label);
+    case KindWindow: return ReadWindowSettings(&r, files, &s->window);
+    case KindPicBox: return ReadPicBoxSettings(&r, files, &s->picBox);
+    case KindPicBtn: return ReadPicBtnSettings(&r, files, &s->picBtn);
+    case KindTransLabel: return ReadTransLabelSettings(&r, files, &s->label);
     }
     return false;
 }

@@ -9,7 +9,8 @@
 #include "layout_format.h"
 
 // A byte string inside the blob. Texts (names, titles, tags, accessible
-// names, label text, handler names) are GBK and have a NUL at data[size].
+// names, label text, handler names) are GBK and have a NUL at data[size];
+// files (pictures, fonts) lie among the blob's files, after everything else.
 struct Bytes {
     const uint8_t* data;
     uint32_t size;
@@ -130,6 +131,7 @@ struct WindowTemplate {
     uint32_t id;
     LayoutEntry entries[MaxEntries];
     uint32_t entryCount;
+    Bytes files;  // the blob's files, where its entries' file fields point
 };
 
 struct WindowTable {
@@ -137,14 +139,20 @@ struct WindowTable {
     uint32_t count;
 };
 
+// Where the files of a blob of size bytes begin, from its header (its first
+// LayoutHeaderSize bytes, or the whole blob when it is shorter), at most at
+// its end: everything before is what ReadLayout reads; the files it places.
+uint32_t LayoutFilesAt(const uint8_t* blob, size_t size);
+
 // Fills the table from a whole blob; false if anything is cut, too large,
-// unknown or left over.
+// unknown or left over. The files need not be there yet: only their bytes
+// are read later, from the entries' settings.
 bool ReadLayout(const uint8_t* blob, size_t size, WindowTable* table);
 
 // The entry's kind-specific settings, the fields its record leaves out at
-// their defaults; false if the record is cut inside a field or holds more
-// than the kind's fields.
-bool ReadKindSettings(const LayoutEntry* entry, KindSettings* settings);
+// their defaults, its files among files; false if the record is cut inside
+// a field, holds more than the kind's fields or places a file outside files.
+bool ReadKindSettings(const LayoutEntry* entry, Bytes files, KindSettings* settings);
 
 const WindowTemplate* FindWindowTemplate(const WindowTable* table, uint32_t id);
 

@@ -19,7 +19,9 @@ struct PackedBlock {
     const uint8_t* properties;
     const uint8_t* stream;
     uint32_t streamSize;
-    uint32_t modelSize;  // what the decoder's probability model takes, as the LZMA SDK reckons it
+    // What an expansion keeps until it ends: the decoder's state and its
+    // probability model, as the LZMA SDK reckons it.
+    uint32_t workSize;
 };
 
 // Reads the header of a whole stored block; false if it is cut, has bytes
@@ -28,11 +30,17 @@ struct PackedBlock {
 // heap refuses is a refusal, not damage.
 bool ReadPackedBlock(const uint8_t* stored, size_t size, PackedBlock* block);
 
-// Expands into out, which holds exactly block.expandedSize bytes, with the
-// decoder's model in model, block.modelSize bytes; true only if the stream
-// ends with its end mark exactly there, every stream byte read, and the
-// bytes have the recorded CRC.
-bool ExpandPackedBlock(const PackedBlock& block, uint8_t* out, void* model);
+// Starts expanding the block into out, which holds exactly
+// block.expandedSize bytes, keeping what the expansion needs in work,
+// block.workSize bytes, until it has ended; false if they do not hold it.
+bool StartExpansion(const PackedBlock& block, uint8_t* out, void* work);
+
+// Expands on until the first size bytes of out are there (none when they
+// are already), size at most the expanded size; false if the stream is
+// damaged before. The last part is expanded with size the expanded size:
+// true only if the stream ends with its end mark exactly there, every stream
+// byte read, and the bytes have the recorded CRC.
+bool ExpandThrough(const PackedBlock& block, void* work, uint32_t size);
 
 // The CRC-32 of data, or of earlier bytes whose CRC-32 was crc followed by data.
 uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0);

@@ -4,7 +4,13 @@
 LRESULT CALLBACK PicBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* c = (Control*)WindowData(hwnd, message, lParam);
     switch (message) {
-    case WM_CREATE: c->picBox.picture = DecodePicture(c->settings.picBox.picture); return 0;
+    // A hidden box's picture waits for ReadyMessage, after the first frame.
+    case WM_CREATE:
+        if (c->visible) c->picBox.picture = DecodePicture(c->settings.picBox.picture);
+        return 0;
+    case ReadyMessage:
+        if (!c->picBox.picture) c->picBox.picture = DecodePicture(c->settings.picBox.picture);
+        return 0;
     case WM_GETOBJECT: return AnswerGetObject(hwnd, c->entry, c, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {

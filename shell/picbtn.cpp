@@ -4,8 +4,19 @@
 #include "shell/controls.h"
 #include "shell/program_window.h"
 #include "shell/scope.h"
+#include "shell/stamp.h"
 
 namespace {
+
+constexpr unsigned EverySlot = (1u << PictureCount) - 1;
+
+// The slots' pictures not decoded yet; one that cannot be decoded counts as
+// absent, whenever it is tried.
+void DecodeSlots(Control* c, unsigned slots) {
+    for (int i = 0; i < PictureCount; i++)
+        if (slots >> i & 1 && !c->picBtn.pictures[i])
+            c->picBtn.pictures[i] = DecodePicture(c->settings.picBtn.pictures[i]);
+}
 
 HBITMAP ChosenPicture(const PicBtnState* b) {
     unsigned present = 0;
@@ -58,18 +69,27 @@ void Refresh(HWND hwnd, Control* c) {
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
-// Composed off screen so the black fill never shows by itself.
+// A picture that covers the button whole goes straight to the screen; any
+// other is composed off screen with the black fill, so that the fill never
+// shows by itself, and so is one cut by a key colour.
 void PaintButton(HWND hwnd, Control* c) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     RECT client;
     GetClientRect(hwnd, &client);
-    MemoryDC memory(dc);
-    GdiObject<HBITMAP> canvas(CreateCompatibleBitmap(dc, client.right, client.bottom));
-    Selection drawing(memory, canvas);
-    FillRect(memory, &client, (HBRUSH)GetStockObject(BLACK_BRUSH));
-    DrawPicture(memory, ChosenPicture(&c->picBtn), 0, 0);
-    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+    HBITMAP picture = ChosenPicture(&c->picBtn);
+    if (c->settings.picBtn.keyColour == NoColour && PictureCovers(picture, client.right, client.bottom)) {
+        DrawPicture(dc, picture, 0, 0);
+    } else {
+        STAMP('K');
+        MemoryDC memory(dc);
+        GdiObject<HBITMAP> canvas(CreateCompatibleBitmap(dc, client.right, client.bottom));
+        Selection drawing(memory, canvas);
+        FillRect(memory, &client, (HBRUSH)GetStockObject(BLACK_BRUSH));
+        DrawPicture(memory, picture, 0, 0);
+        BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+        STAMP('k');
+    }
     EndPaint(hwnd, &ps);
 }
 
@@ -114,11 +134,18 @@ LRESULT CALLBACK PicBtnProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     switch (message) {
     case WM_CREATE: {
         const PicBtnSettings& s = c->settings.picBtn;
-        for (int i = 0; i < PictureCount; i++) c->picBtn.pictures[i] = DecodePicture(s.pictures[i]);
         c->picBtn.state = NewButtonState(s.mode == ButtonToggle, s.down == 1, !c->entry->disabled);
+        // The first frame shows a visible button's first picture, or the
+        // normal one in its place; the others wait for ReadyMessage.
+        if (c->visible)
+            DecodeSlots(c, 1u << PictureNormal | 1u << ButtonPictureSlot(c->picBtn.state, EverySlot));
         Reshape(hwnd, c);
         return 0;
     }
+    case ReadyMessage:
+        DecodeSlots(c, EverySlot);
+        Reshape(hwnd, c);
+        return 0;
     case WM_MOUSEMOVE:
         React(hwnd, c,
               ButtonPointerMoved(&c->picBtn.state, PointerOver(hwnd, lParam), wParam & MK_LBUTTON,

@@ -2,6 +2,7 @@
 
 #include "shell/accessible.h"
 #include "shell/scope.h"
+#include "shell/stamp.h"
 
 namespace {
 
@@ -16,13 +17,16 @@ bool AnyWindowAlive() {
     return false;
 }
 
+void DecodeBackground(ProgramWindow* w) {
+    if (w->backgroundDecoded) return;
+    w->background = DecodePicture(w->settings.picture);
+    w->backgroundDecoded = true;
+}
+
 void PaintWindow(ProgramWindow* w) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w->window, &ps);
-    if (!w->backgroundDecoded) {
-        w->background = DecodePicture(w->settings.picture);
-        w->backgroundDecoded = true;
-    }
+    DecodeBackground(w);
     BITMAP size;
     if (w->background && GetObjectA(w->background, sizeof size, &size)) {
         // Tiles from the one holding the paint area's top-left corner on.
@@ -58,6 +62,12 @@ ProgramWindow* ProgramWindowHolding(HWND target) {
     return nullptr;
 }
 
+bool IsInput(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+           (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK) || message == WM_MOUSELEAVE;
+}
+
 int32_t KeyState() {
     return (GetKeyState(VK_CONTROL) < 0 ? KeyCtrl : 0) | (GetKeyState(VK_SHIFT) < 0 ? KeyShift : 0) |
            (GetKeyState(VK_MENU) < 0 ? KeyAlt : 0);
@@ -72,6 +82,8 @@ LRESULT CALLBACK ProgramWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     case WM_GETOBJECT: return AnswerGetObject(hwnd, &w->layout->entries[0], nullptr, wParam, lParam);
     case WM_ERASEBKGND: return 1;  // the paint covers the whole area
     case WM_PAINT: PaintWindow(w); return 0;
+    // A window not painted before (shown minimised) is not painted from bytes given back.
+    case ReadyMessage: DecodeBackground(w); return 0;
     case WM_QUERYENDSESSION: return TRUE;  // no close-query handler, so log-off is never blocked
     case WM_CLOSE:
         if (!handlerRunning) break;
@@ -99,7 +111,8 @@ bool ShowProgramWindow(const WindowTemplate* layout) {
     for (ProgramWindow& slot : liveWindows)
         if (!slot.window) w = &slot;
     KindSettings own;
-    if (!w || !RegisterKindClasses() || !ReadKindSettings(&layout->entries[0], &own)) return false;
+    if (!w || !RegisterKindClasses() || !ReadKindSettings(&layout->entries[0], layout->files, &own))
+        return false;
     *w = ProgramWindow{};
     w->layout = layout;
     w->settings = own.window;
@@ -119,6 +132,7 @@ bool ShowProgramWindow(const WindowTemplate* layout) {
                                   WS_POPUP | WS_CLIPCHILDREN | WS_MINIMIZEBOX, x, y, self.rect.width,
                                   self.rect.height, nullptr, nullptr, GetModuleHandleA(nullptr), w);
     if (!window) return false;
+    STAMP('w');
 
     w->controlCount = layout->entryCount - 1;
     for (uint32_t i = 0; i < w->controlCount; i++) {
@@ -128,11 +142,13 @@ bool ShowProgramWindow(const WindowTemplate* layout) {
     }
     for (uint32_t i = w->controlCount; i-- > 0;) {
         Control* c = &w->controls[i];
-        if (!ReadKindSettings(c->entry, &c->settings) || !(c->window = CreateControlWindow(c, window))) {
+        if (!ReadKindSettings(c->entry, layout->files, &c->settings) ||
+            !(c->window = CreateControlWindow(c, window))) {
             DestroyWindow(window);
             return false;
         }
     }
+    STAMP('b');
     // Layout order is stacking order, top first.
     for (uint32_t i = 0; i < w->controlCount; i++)
         SetWindowPos(w->controls[i].window, i == 0 ? HWND_TOP : w->controls[i - 1].window, 0, 0, 0, 0,
@@ -141,7 +157,25 @@ bool ShowProgramWindow(const WindowTemplate* layout) {
         if (w->controls[i].visible) ShowWindow(w->controls[i].window, SW_SHOWNA);
 
     ShowWindow(window, SW_SHOWNORMAL);
+    STAMP('v');
     return true;
+}
+
+bool ReadyNextElement() {
+    for (ProgramWindow& w : liveWindows)
+        if (w.window && w.elementsReady <= w.controlCount) {
+            uint32_t next = w.elementsReady++;
+            SendMessageA(next ? w.controls[next - 1].window : w.window, ReadyMessage, 0, 0);
+            return true;
+        }
+    return false;
+}
+
+void DestroyProgramWindows() {
+    // The process ends with the box that follows, not with the loop.
+    loopEntered = false;
+    for (ProgramWindow& w : liveWindows)
+        if (w.window) DestroyWindow(w.window);
 }
 
 ProgramWindow* FindProgramWindow(uint32_t windowId) {
@@ -200,11 +234,16 @@ bool FilterMessage(const MSG* m) {
     return false;
 }
 
-int32_t RunMessageLoop() {
+int32_t RunMessageLoop(bool (*idleWork)()) {
     loopEntered = true;
     if (!AnyWindowAlive()) return 0;
+    bool idleLeft = idleWork != nullptr;
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    for (;;) {
+        while (idleLeft && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) idleLeft = idleWork();
+        if (GetMessageW(&message, nullptr, 0, 0) <= 0) break;
+        // Input finds the idle work done, as if it had been done before.
+        while (idleLeft && IsInput(message.message)) idleLeft = idleWork();
         if (FilterMessage(&message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);

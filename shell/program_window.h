@@ -14,14 +14,22 @@ struct ProgramWindow {
     uint32_t controlCount;
     HBITMAP background;  // decoded at the first paint
     bool backgroundDecoded;
+    uint32_t elementsReady;  // made ready after the first frame: itself, then its controls
 };
 
 constexpr UINT DestroyRequestMessage = 0x8065;
 
 // Builds the window and its controls and shows it; false if anything could
 // not be created, a settings record that its kind rejects among them, and
-// then nothing is left on screen.
+// then nothing is left on screen. Only what the first frame shows is
+// decoded: ReadyNextElement decodes the rest.
 bool ShowProgramWindow(const WindowTemplate* layout);
+// Makes the next element of the live windows (a window, then its controls)
+// ready for what the first frame did not show: the pictures of other states
+// and of hidden controls. False once all are.
+bool ReadyNextElement();
+// Destroys every program window, for a fatal box that ends the process.
+void DestroyProgramWindows();
 
 ProgramWindow* FindProgramWindow(uint32_t windowId);
 // A control of a live window, or nullptr; the window itself is not a control.
@@ -39,5 +47,7 @@ bool FilterMessage(const MSG* message);
 
 // Dispatches the program's messages, each offered to FilterMessage first,
 // until the last program window is gone; returns the quit code. With no
-// window alive it returns 0 at once.
-int32_t RunMessageLoop();
+// window alive it returns 0 at once. While no message is waiting it does
+// idle work, a piece a call, until idleWork says none is left (nullptr: no
+// idle work); input waits until it is all done.
+int32_t RunMessageLoop(bool (*idleWork)());

@@ -7,6 +7,7 @@
 #include "shell/error_text.h"
 #include "shell/program_path.h"
 #include "shell/program_window.h"
+#include "shell/stamp.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ struct ApplicationState {
     WindowTable windows;
     const ProgramHandler* handlers;
     size_t handlerCount;
+    bool finishing;  // start-up's idle work begun: the first frame is painted
     bool shuttingDown;
 };
 
@@ -39,8 +41,8 @@ bool BindingsResolve(const WindowTable* table) {
 }
 
 // What every run does first: relative paths resolve against the installer's
-// own folder, whatever folder it was started from, and nothing is built from
-// the carried blocks before they are checked.
+// own folder, whatever folder it was started from, and nothing is read from
+// the carried blocks before the whole file is checked.
 void PrepareRun() {
     char path[MAX_PATH];
     DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
@@ -51,7 +53,40 @@ void PrepareRun() {
     memcpy(app.programFolder, path, split.folderLength);
     app.programFolder[split.folderLength] = 0;
     SetCurrentDirectoryA(app.programFolder);
+    OpenCarried();
+}
+
+// The layout's windows are expanded to be read; its files as they are drawn
+// (DecodePicture), the first frame's first.
+bool ReadCarriedLayout(WindowTable* table) {
+    ExpandedBlock layout = CarriedBytes(CarriedLayout);
+    ExpandCarriedThrough(layout.data + (layout.size < LayoutHeaderSize ? layout.size : LayoutHeaderSize));
+    ExpandCarriedThrough(layout.data + LayoutFilesAt(layout.data, layout.size));
+    return ReadLayout(layout.data, layout.size, table);
+}
+
+// Only part of the layout is expanded when it is read: a block that fails its
+// whole check is reported as damaged rather than as what it made of the
+// layout.
+[[noreturn]] void ReportStartFailure(const char* message) {
     ExpandCarried();
+    ReportRuntimeError(message, 0);
+}
+
+// What start-up leaves for the loop's first idle moments, after the first
+// frame and before any input, a short piece at a time, so that what the
+// window system still does for that frame comes between: the blocks expanded
+// on and checked whole, the pictures the first frame did not show, then the
+// pictures' bytes given back, their device bitmaps made.
+bool FinishStartup() {
+    if (!app.finishing) STAMP('p');
+    app.finishing = true;
+    if (ExpandCarriedPiece() || ReadyNextElement()) return true;
+    ExpandedBlock layout = CarriedBytes(CarriedLayout);
+    ReleaseCarried(CarriedLayout, LayoutFilesAt(layout.data, layout.size));
+    STAMP('r');
+    STAMP_FLUSH();
+    return false;
 }
 
 // Without SetDefaultDllDirectories, the DLLs that Windows loads by name
@@ -99,21 +134,22 @@ int32_t StartProgram(uint32_t startWindow, const ProgramHandler* handlers, size_
     app.handlers = handlers;
     app.handlerCount = handlerCount;
     app.oleInitialised = SUCCEEDED(OleInitialize(nullptr));
+    STAMP('o');
     PrepareRun();
 
-    ExpandedBlock layout = CarriedBytes(CarriedLayout);
-    if (!ReadLayout(layout.data, layout.size, &app.windows) || !BindingsResolve(&app.windows))
-        ReportRuntimeError("载入窗口模板数据段出错!", 0);
+    if (!ReadCarriedLayout(&app.windows) || !BindingsResolve(&app.windows))
+        ReportStartFailure("载入窗口模板数据段出错!");
 
     const WindowTemplate* start = FindWindowTemplate(&app.windows, startWindow);
-    if (!start || !ShowProgramWindow(start)) ReportRuntimeError("载入启动窗口失败", 0);
+    if (!start || !ShowProgramWindow(start)) ReportStartFailure("载入启动窗口失败");
 
-    return RunMessageLoop();
+    return RunMessageLoop(FinishStartup);
 }
 
 void StartWindowlessRun(int32_t (*exitCodeOf)(uint32_t error)) {
     app.windowlessEnd = exitCodeOf;
     PrepareRun();
+    ExpandCarried();
 }
 
 void CloseMainWindow(ControlRef ref, bool atOnce) {
@@ -145,6 +181,9 @@ void ReportRuntimeError(const char* message, int32_t code) { ShowRuntimeError(me
 
 void ReportDamagedInstaller() {
     EndWindowless(ERROR_FILE_CORRUPT);
+    // Damage found after the first frame takes the window away first: nothing
+    // built from a damaged installer stays on screen beside the box.
+    DestroyProgramWindows();
     ReportRuntimeError("安装程序已损坏，请重新下载。", 0);
 }
 

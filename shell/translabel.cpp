@@ -1,4 +1,5 @@
 #include "shell/accessible.h"
+#include "shell/carried.h"
 #include "shell/controls.h"
 
 #include <stddef.h>
@@ -22,6 +23,7 @@ namespace {
 HFONT MakeFont(Bytes record) {
     LOGFONTW font = {};
     if (record.size == sizeof(LOGFONTA)) {
+        ExpandCarriedThrough(record.data + record.size);
         LOGFONTA given;
         CopyMemory(&given, record.data, sizeof given);
         CopyMemory(&font, &given, offsetof(LOGFONTA, lfFaceName));

@@ -13,13 +13,21 @@ entries in layout order, the window's own entry first. Lines are "key = value";
 "#" starts a comment. Texts are UTF-8 here and GBK in the blob; pictures are
 file names beside the source, stored whole.
 
-Blob (little-endian): MAGIC, VERSION, window count; per window its id,
-entry count and entries. An entry: id, kind, name, left, top, width, height,
-flags (FLAGS), tab order, pointer, tag, accessible name, parent,
-binding count, bindings (event, handler name), settings record. A text is a
-u32 length counting its NUL, the bytes and the NUL; bytes are a u32 length
-and the bytes. A settings record is bytes holding the kind's fields in order;
-it may stop after any field, and the rest keep their defaults.
+Blob (little-endian): MAGIC, VERSION, the size of everything before the
+files and the files' size, window count; per window its id, entry count and
+entries; then the files. An entry: id, kind, name, left, top, width, height,
+flags (FLAGS), tab order, pointer, tag, accessible name, parent, binding
+count, bindings (event, handler name), settings record. A text is a u32 length counting its
+NUL, the bytes and the NUL; bytes are a u32 length and the bytes. A settings
+record is bytes holding the kind's fields in order; it may stop after any
+field, and the rest keep their defaults. A file field is where the file lies
+among the files and its size, two u32 (0, 0 for none).
+
+The files come after everything else, so that the program can read the
+windows before it expands them, and the first frame's come first (the first
+file of the window and of each visible entry: the background, a button's
+normal picture, a label's font), so that it shows its window having
+expanded only those; it expands the rest after the first frame.
 
 An entry may have a "role", which is not packed: the header and the names
 file give the program's code and the tests each entry's identifiers under
@@ -35,6 +43,8 @@ import struct
 import sys
 
 MAGIC, VERSION = b"VLAY", 2
+# The blob's header: MAGIC, VERSION, where the files begin, their size.
+HEADER_SIZE = len(MAGIC) + 12
 KINDS = {"window": 0, "PicBox": 1, "PicBtn": 2, "TransLabel": 3}
 # An entry's flags: (key, the reader's name, bit).
 FLAGS = [("visible", "FlagVisible", 1), ("disabled", "FlagDisabled", 2), ("tabstop", "FlagTabStop", 4)]
@@ -55,7 +65,7 @@ SETTINGS = {
                    ("multi-line", "u32", "multiLine"), ("font", "file", "font"), ("text", "text", "text")],
 }
 # How the reader takes a field of each type.
-FIELD_TYPES = {"u32": "FieldU32", "text": "FieldText", "file": "FieldBytes"}
+FIELD_TYPES = {"u32": "FieldU32", "text": "FieldText", "file": "FieldFile"}
 
 # The accessible name is what a screen reader says for the entry: the words on its face.
 COMMON = ["id", "name", "rect", "visible", "disabled", "tabstop", "taborder", "pointer", "tag", "accessible-name",
@@ -115,7 +125,7 @@ def parse(path):
     return windows
 
 
-def pack_settings(kind, fields, folder):
+def pack_settings(kind, fields, files):
     schema = SETTINGS[kind]
     keys = [key for key, _, _ in schema]
     unknown = set(fields) - set(keys) - set(COMMON) - {"role"}
@@ -131,11 +141,8 @@ def pack_settings(kind, fields, folder):
             record += u32(number(value))
         elif kind_ == "text":
             record += text(value)
-        elif value:
-            with open(os.path.join(folder, value), "rb") as picture:
-                record += blob(picture.read())
         else:
-            record += blob(b"")
+            record += b"".join(u32(part) for part in files.get(key, (0, 0)))
     return blob(record)
 
 
@@ -146,7 +153,7 @@ def rect_of(kind, fields):
     return rect
 
 
-def pack_entry(kind, fields, bindings, folder):
+def pack_entry(kind, fields, bindings, files):
     missing = [key for key in COMMON if key not in fields]
     if missing:
         raise LayoutError(f"{kind} {fields.get('name', '')}: missing {missing}")
@@ -157,17 +164,35 @@ def pack_entry(kind, fields, bindings, folder):
     out += u32(flags) + u32(number(fields["taborder"])) + u32(number(fields["pointer"]))
     out += text(fields["tag"]) + text(fields["accessible-name"]) + u32(number(fields["parent"]))
     out += u32(len(bindings)) + b"".join(u32(event) + text(handler) for event, handler in bindings)
-    return out + pack_settings(kind, fields, folder)
+    return out + pack_settings(kind, fields, files)
+
+
+def place_files(windows, folder):
+    """The files' bytes, joined, the first frame's first, and where each file field's bytes lie among them
+    (place, size), as {(window, entry): {key: (place, size)}} by their numbers in layout order."""
+    fields = []
+    for w, (_, entries) in enumerate(windows):
+        for e, (kind, entry, _) in enumerate(entries):
+            named = named_files(kind, entry)
+            shown = kind == "window" or number(entry["visible"])
+            fields += [(not (shown and i == 0), (w, e), key, name) for i, (key, name) in enumerate(named.items())]
+    placed, data = {}, b""
+    for _, entry, key, name in sorted(fields, key=lambda field: field[0]):
+        with open(os.path.join(folder, name), "rb") as file:
+            content = file.read()
+        placed.setdefault(entry, {})[key] = (len(data), len(content))
+        data += content
+    return data, placed
 
 
 def pack(windows, folder):
-    out = MAGIC + u32(VERSION)
-    out += u32(len(windows))
-    for window_id, entries in windows:
+    data, placed = place_files(windows, folder)
+    out = u32(len(windows))
+    for w, (window_id, entries) in enumerate(windows):
         out += u32(window_id) + u32(len(entries))
-        for kind, fields, bindings in entries:
-            out += pack_entry(kind, fields, bindings, folder)
-    return out
+        for e, (kind, fields, bindings) in enumerate(entries):
+            out += pack_entry(kind, fields, bindings, placed.get((w, e), {}))
+    return MAGIC + u32(VERSION) + u32(HEADER_SIZE + len(out)) + u32(len(data)) + out + data
 
 
 def named_files(kind, fields):
@@ -231,7 +256,8 @@ def format_header():
         "// Made by tools/pack_layout.py --format: the layout description's numbers.",
         "// Not to be edited.",
         "#pragma once", "#include <stdint.h>", "",
-        f'constexpr uint32_t LayoutMagic = 0x{magic:08X}u /* "{MAGIC.decode()}" */, LayoutVersion = {VERSION};', "",
+        f'constexpr uint32_t LayoutMagic = 0x{magic:08X}u /* "{MAGIC.decode()}" */, LayoutVersion = {VERSION};',
+        f"constexpr uint32_t LayoutHeaderSize = {HEADER_SIZE};", "",
         "enum ControlKind : uint32_t {", *(f"    {kind_name(kind)} = {value}," for kind, value in KINDS.items()), "};",
         f"constexpr uint32_t KindCount = {len(KINDS)};", "",
         "enum EntryFlag : uint32_t {", *(f"    {name} = {bit}," for _, name, bit in FLAGS), "};", ""])

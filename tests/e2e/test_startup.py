@@ -30,49 +30,65 @@ def cut(count):
 
 BACKGROUND = read_bytes(picture("background"))
 INSTALL_NORMAL = read_bytes(picture("install_normal"))
+FILES_AT = 8  # in the header: where the files begin, then their size
 
 
-def length_past_the_end(what):
-    """A change of the length before a picture's bytes, in its settings record, to the size of the whole
-    description."""
-    return lambda layout: struct.pack_into("<I", layout, layout.index(what) - 4, len(layout))
+def file_field(layout, what):
+    """Where the file field that places a picture's bytes lies in the layout description: its place among the
+    files, then its size."""
+    files_at, = struct.unpack_from("<I", layout, FILES_AT)
+    field = struct.pack("<II", layout.index(what) - files_at, len(what))
+    assert layout.count(field) == 1, "expected one file field for the picture"
+    return layout.index(field)
+
+
+def size_past_the_files(what):
+    """A change of the size in a picture's file field, to the size of the whole description."""
+    return lambda layout: struct.pack_into("<I", layout, file_field(layout, what) + 4, len(layout))
+
+
+# The window's settings record: its length, then state, an empty title, back colour, the picture's file field,
+# two flags.
+WINDOW_RECORD_BEFORE_PICTURE = 4 + 4 + 5 + 4
 
 
 def window_settings_length_past_the_end(layout):
     """A change of the window's settings record's own length, to the size of the whole description."""
-    struct.pack_into("<I", layout, layout.index(BACKGROUND) - 21, len(layout))
+    struct.pack_into("<I", layout, file_field(layout, BACKGROUND) - WINDOW_RECORD_BEFORE_PICTURE, len(layout))
 
 
 def cut_window_settings(layout):
-    """Takes the last two bytes off the window's settings record, so the record alone is short of a field."""
-    # The record: its length, state, an empty title, back colour, the picture, two flags.
-    picture_at = layout.index(BACKGROUND)
-    length_at, end = picture_at - 21, picture_at + len(BACKGROUND) + 8
+    """Takes the last two bytes off the window's settings record, so the record alone is short of a field; the
+    files begin two bytes sooner."""
+    length_at = file_field(layout, BACKGROUND) - WINDOW_RECORD_BEFORE_PICTURE
+    end = length_at + WINDOW_RECORD_BEFORE_PICTURE + 8 + 8
     length, = struct.unpack_from("<I", layout, length_at)
     assert length == end - length_at - 4, f"expected the window's settings record to end at {end}"
     del layout[end - 2:end]
     struct.pack_into("<I", layout, length_at, length - 2)
+    files_at, = struct.unpack_from("<I", layout, FILES_AT)
+    struct.pack_into("<I", layout, FILES_AT, files_at - 2)
 
 
-# The layout description: "VLAY", version, window count, then the first
-# window's id and entry count, then its first entry: id, kind, name length, ...
-# A fault of the description is found when it is read; a settings record that
-# its kind rejects, inside a sound description, when the window is built. Each
-# change is stored as the build stores the description, with a CRC that fits:
-# the reader, not the check of the stored block, has to refuse it.
+# The layout description: "VLAY", version, where the files begin and their size, window count, then the first
+# window's id and entry count, then its first entry: id, kind, name length, ... A fault of the description is
+# found when it is read; a settings record that its kind rejects, inside a sound description, when the window is
+# built. Each change is stored as the build stores the description, with a CRC that fits: the reader, not the
+# check of the stored block, has to refuse it.
 CORRUPT_LAYOUTS = [
     ("cut short by a byte", cut(1), LAYOUT_ERROR),
     ("cut to nothing", lambda layout: layout.clear(), LAYOUT_ERROR),
     ("an unknown version", put_u32(4, VERSION + 1), LAYOUT_ERROR),
-    ("a window count past what it holds", put_u32(8, 2), LAYOUT_ERROR),
-    ("an entry count past what it holds", put_u32(16, 8), LAYOUT_ERROR),
-    ("an unknown kind", put_u32(24, 4), LAYOUT_ERROR),
-    ("a name length past the end", put_u32(28, 0x7FFFFFFF), LAYOUT_ERROR),
+    ("the files placed past the end", put_u32(FILES_AT, 0x7FFFFFFF), LAYOUT_ERROR),
+    ("a window count past what it holds", put_u32(16, 2), LAYOUT_ERROR),
+    ("an entry count past what it holds", put_u32(24, 8), LAYOUT_ERROR),
+    ("an unknown kind", put_u32(32, 4), LAYOUT_ERROR),
+    ("a name length past the end", put_u32(36, 0x7FFFFFFF), LAYOUT_ERROR),
     ("a settings record's length past the end", window_settings_length_past_the_end, LAYOUT_ERROR),
-    ("the window's picture length past its record", length_past_the_end(BACKGROUND), START_WINDOW_ERROR),
+    ("the window's picture past the files", size_past_the_files(BACKGROUND), START_WINDOW_ERROR),
     ("the window's settings record cut", cut_window_settings, START_WINDOW_ERROR),
-    ("图形按钮1's picture length past its record", length_past_the_end(INSTALL_NORMAL), START_WINDOW_ERROR),
-    ("no start window", put_u32(12, 0x52010002), START_WINDOW_ERROR),
+    ("图形按钮1's picture past the files", size_past_the_files(INSTALL_NORMAL), START_WINDOW_ERROR),
+    ("no start window", put_u32(20, 0x52010002), START_WINDOW_ERROR),
 ]
 
 
@@ -159,7 +175,7 @@ class StartupTest(E2ETestCase):
         self.addCleanup(program.kill)
         self.session.wait_window(program)
         got = self.session.probe("cwd", WINDOW_CLASS)["cwd"]
-        self.assertEqual("\\\\server\\share", got.rstrip("\\").lower(), f"expected the share as the current directory")
+        self.assertEqual("\\\\server\\share", got.rstrip("\\").lower(), "expected the share as the current directory")
 
     def test_own_file_that_cannot_be_opened_is_named_with_the_system_words(self):
         """Another program holds the installer's file for its deletion, so the installer cannot hold it

@@ -968,6 +968,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && strcmp(argv[1], "--join-with-refused-heap") == 0) return JoinWithRefusedHeap();
     if (argc == 2 && strcmp(argv[1], "--read-with-refused-environment") == 0)
         return ReadWithRefusedEnvironment();
+    OpenCarried();
     ExpandCarried();
     OleInitialize(nullptr);
     testing::InitGoogleTest(&argc, argv);

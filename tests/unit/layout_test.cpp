@@ -9,6 +9,10 @@
 
 namespace {
 
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; i++) bytes[at + i] = (uint8_t)(value >> (8 * i));
+}
+
 // Writes blobs in the packer's format, so each case says what it breaks.
 struct Blob {
     std::vector<uint8_t> bytes;
@@ -67,13 +71,18 @@ EntrySpec WindowEntry() {
     return e;
 }
 
-// One window with its own entry and the given controls.
-std::vector<uint8_t> MakeLayout(const std::vector<EntrySpec>& controls, EntrySpec self = WindowEntry()) {
+// One window with its own entry and the given controls, then the files.
+std::vector<uint8_t> MakeLayout(const std::vector<EntrySpec>& controls, EntrySpec self = WindowEntry(),
+                                const std::vector<uint8_t>& files = {}) {
+    Blob windows;
+    windows.U32(1).U32(0x52010001).U32((uint32_t)controls.size() + 1);
+    AddEntry(windows, self);
+    for (const EntrySpec& c : controls) AddEntry(windows, c);
     Blob b;
-    b.U32(LayoutMagic).U32(LayoutVersion).U32(1);
-    b.U32(0x52010001).U32((uint32_t)controls.size() + 1);
-    AddEntry(b, self);
-    for (const EntrySpec& c : controls) AddEntry(b, c);
+    b.U32(LayoutMagic).U32(LayoutVersion).U32((uint32_t)(LayoutHeaderSize + windows.bytes.size()));
+    b.U32((uint32_t)files.size());
+    b.bytes.insert(b.bytes.end(), windows.bytes.begin(), windows.bytes.end());
+    b.bytes.insert(b.bytes.end(), files.begin(), files.end());
     return b.bytes;
 }
 
@@ -85,9 +94,9 @@ std::vector<uint8_t> Fields(std::initializer_list<uint32_t> values) {
 
 WindowTable table;
 
-KindSettings Settings(const LayoutEntry& e) {
+KindSettings Settings(const WindowTemplate& w, uint32_t entry) {
     KindSettings s = {};
-    EXPECT_TRUE(ReadKindSettings(&e, &s)) << "the settings of entry 0x" << std::hex << e.id;
+    EXPECT_TRUE(ReadKindSettings(&w.entries[entry], w.files, &s)) << "the settings of entry " << entry;
     return s;
 }
 
@@ -129,13 +138,13 @@ TEST(Layout, SettingsLeftOutTakeTheirDefaults) {
     ASSERT_TRUE(ReadLayout(blob.data(), blob.size(), &table));
     const WindowTemplate* w = &table.windows[0];
 
-    const WindowSettings ws = Settings(w->entries[0]).window;
+    const WindowSettings ws = Settings(*w, 0).window;
     EXPECT_EQ(1, ws.state) << "a window is centred unless told otherwise";
     EXPECT_TRUE(BytesEqual(ws.title, ""));
     EXPECT_EQ((uint32_t)NoColour, ws.backColour);
     EXPECT_EQ(0u, ws.picture.size);
 
-    const TransLabelSettings ls = Settings(w->entries[1]).label;
+    const TransLabelSettings ls = Settings(*w, 1).label;
     EXPECT_EQ(0u, ls.effect);
     EXPECT_EQ(0u, ls.textColour);
     EXPECT_EQ(0u, ls.horizontalAlign);
@@ -145,11 +154,11 @@ TEST(Layout, SettingsLeftOutTakeTheirDefaults) {
     EXPECT_TRUE(BytesEqual(ls.text, "透明标签")) << "the default text";
     EXPECT_EQ(0, ls.text.data[ls.text.size]);
 
-    const PicBoxSettings ps = Settings(w->entries[2]).picBox;
+    const PicBoxSettings ps = Settings(*w, 2).picBox;
     EXPECT_EQ((uint32_t)NoColour, ps.backColour);
     EXPECT_EQ(0u, ps.picture.size);
 
-    const PicBtnSettings bs = Settings(w->entries[3]).picBtn;
+    const PicBtnSettings bs = Settings(*w, 3).picBtn;
     EXPECT_EQ(0, bs.mode);
     EXPECT_EQ(0u, bs.down);
     EXPECT_EQ((uint32_t)NoColour, bs.keyColour);
@@ -167,15 +176,15 @@ TEST(Layout, RecordsMayStopAfterAnyFieldAndValuesAreClamped) {
     std::vector<uint8_t> blob = MakeLayout({label, button}, self);
     ASSERT_TRUE(ReadLayout(blob.data(), blob.size(), &table));
     const WindowTemplate* w = &table.windows[0];
-    EXPECT_EQ(3, Settings(w->entries[0]).window.state);
-    const TransLabelSettings ls = Settings(w->entries[1]).label;
+    EXPECT_EQ(3, Settings(*w, 0).window.state);
+    const TransLabelSettings ls = Settings(*w, 1).label;
     EXPECT_EQ(3u, ls.effect);
     EXPECT_EQ(0x00FF00u, ls.textColour);
     EXPECT_EQ(2u, ls.horizontalAlign);
     EXPECT_EQ(2u, ls.verticalAlign);
     EXPECT_EQ(0u, ls.multiLine) << "only 1 turns multi-line on";
     EXPECT_TRUE(BytesEqual(ls.text, "透明标签"));
-    const PicBtnSettings bs = Settings(w->entries[2]).picBtn;
+    const PicBtnSettings bs = Settings(*w, 2).picBtn;
     EXPECT_EQ(1, bs.mode);
     EXPECT_EQ(1u, bs.down);
     EXPECT_EQ((uint32_t)NoColour, bs.keyColour);
@@ -199,12 +208,26 @@ TEST(Layout, RejectsMalformedBlobs) {
 
     withBlob("wrong magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; });
     withBlob("unknown version", [](std::vector<uint8_t>& b) { b[4] = LayoutVersion + 1; });
-    withBlob("the version before accessible names", [](std::vector<uint8_t>& b) { b[4] = 1; });
-    withBlob("more windows than the table holds", [](std::vector<uint8_t>& b) { b[8] = MaxWindows + 1; });
-    withBlob("a window counted but missing", [](std::vector<uint8_t>& b) { b[8] = 2; });
-    withBlob("no entries", [](std::vector<uint8_t>& b) { b[16] = 0; });
-    withBlob("more entries than a window holds", [](std::vector<uint8_t>& b) { b[16] = MaxEntries + 1; });
+    withBlob("an earlier version", [](std::vector<uint8_t>& b) { b[4] = 1; });
+    // Where the files begin, and their size to the end with it.
+    withBlob("the files placed inside the header", [](std::vector<uint8_t>& b) {
+        PutU32(b, 8, LayoutHeaderSize - 1);
+        PutU32(b, 12, (uint32_t)b.size() - (LayoutHeaderSize - 1));
+    });
+    withBlob("the files placed past the end", [](std::vector<uint8_t>& b) {
+        PutU32(b, 8, (uint32_t)b.size() + 1);
+        PutU32(b, 12, 0xFFFFFFFF);
+    });
+    withBlob("the windows running into the files", [](std::vector<uint8_t>& b) {
+        PutU32(b, 8, (uint32_t)b.size() - 1);
+        PutU32(b, 12, 1);
+    });
+    withBlob("more windows than the table holds", [](std::vector<uint8_t>& b) { b[16] = MaxWindows + 1; });
+    withBlob("a window counted but missing", [](std::vector<uint8_t>& b) { b[16] = 2; });
+    withBlob("no entries", [](std::vector<uint8_t>& b) { b[24] = 0; });
+    withBlob("more entries than a window holds", [](std::vector<uint8_t>& b) { b[24] = MaxEntries + 1; });
     withBlob("a byte left over", [](std::vector<uint8_t>& b) { b.push_back(0); });
+    withBlob("files short of their size", [](std::vector<uint8_t>& b) { b[12] = 1; });
     // The control's empty record ends the blob: its length word comes last.
     withBlob("a settings record longer than the rest", [](std::vector<uint8_t>& b) { b[b.size() - 4] = 1; });
     EntrySpec e;
@@ -243,6 +266,43 @@ TEST(Layout, RejectsMalformedBlobs) {
     }
 }
 
+// A file field places its file among the files: any place and size inside
+// them, none past their end.
+TEST(Layout, FilesLieWhereTheirFieldsPlaceThem) {
+    const std::vector<uint8_t> files = {'B', 'M', 1, 2, 3};
+    const struct {
+        uint32_t at, size;
+        bool accepted;
+    } cases[] = {
+        {0, 5, true},  {2, 3, true},  {5, 0, true},           {0, 0, true},
+        {1, 5, false}, {6, 0, false}, {0xFFFFFFFF, 2, false},
+    };
+    for (const auto& c : cases) {
+        EntrySpec button;
+        button.settings = Fields({0, 0, NoColour, c.at, c.size});
+        std::vector<uint8_t> blob = MakeLayout({button}, WindowEntry(), files);
+        ASSERT_TRUE(ReadLayout(blob.data(), blob.size(), &table)) << "at " << c.at << ", " << c.size;
+        const WindowTemplate& w = table.windows[0];
+        EXPECT_EQ(blob.data() + blob.size() - files.size(), w.files.data);
+        EXPECT_EQ(files.size(), w.files.size);
+        KindSettings s;
+        ASSERT_EQ(c.accepted, ReadKindSettings(&w.entries[1], w.files, &s))
+            << "at " << c.at << ", " << c.size;
+        if (!c.accepted) continue;
+        EXPECT_EQ(w.files.data + c.at, s.picBtn.pictures[PictureNormal].data) << "at " << c.at;
+        EXPECT_EQ(c.size, s.picBtn.pictures[PictureNormal].size) << "at " << c.at;
+    }
+    // The header alone tells where the files begin, before the rest is there;
+    // a blob too short for it is all read.
+    std::vector<uint8_t> blob = MakeLayout({EntrySpec()}, WindowEntry(), files);
+    std::vector<uint8_t> header(blob.begin(), blob.begin() + LayoutHeaderSize);
+    header.resize(blob.size());
+    EXPECT_EQ(blob.size() - files.size(), LayoutFilesAt(header.data(), header.size()));
+    EXPECT_EQ(LayoutHeaderSize - 1, LayoutFilesAt(blob.data(), LayoutHeaderSize - 1));
+    PutU32(blob, 8, (uint32_t)blob.size() + 1);
+    EXPECT_EQ(blob.size(), LayoutFilesAt(blob.data(), blob.size())) << "placed past the end: the end";
+}
+
 // A record inside a sound blob is the kind's to judge, when the element is
 // built: reading the layout takes it as bytes.
 TEST(Layout, SettingsRecordsTheirKindRejects) {
@@ -255,7 +315,8 @@ TEST(Layout, SettingsRecordsTheirKindRejects) {
     } cases[] = {
         {"a button's record longer than its fields", KindPicBtn, Fields({0, 0, 0, 0, 0, 0, 0, 0})},
         {"a button's field cut in half", KindPicBtn, {0, 0}},
-        {"a button's picture longer than its record", KindPicBtn, Fields({0, 0, 0, 1000})},
+        {"a button's picture cut inside its field", KindPicBtn, Fields({0, 0, 0, 0})},
+        {"a button's picture past the files", KindPicBtn, Fields({0, 0, 0, 0, 1000})},
         {"a picture box's colour cut short", KindPicBox, {0, 0, 0}},
         {"a label's text without its NUL", KindTransLabel, unterminated.bytes},
         {"a window's title with no bytes", KindWindow, Fields({1, 0})},
@@ -271,7 +332,7 @@ TEST(Layout, SettingsRecordsTheirKindRejects) {
         const LayoutEntry& entry = table.windows[0].entries[judged];
         EXPECT_EQ(c.record.size(), entry.settings.size) << c.what;
         KindSettings settings;
-        EXPECT_FALSE(ReadKindSettings(&entry, &settings)) << "accepted " << c.what;
+        EXPECT_FALSE(ReadKindSettings(&entry, table.windows[0].files, &settings)) << "accepted " << c.what;
     }
 }
 
@@ -338,7 +399,7 @@ TEST(Layout, TheInstallersLayout) {
             EXPECT_TRUE(BytesEqual(e.bindings[0].handler, expected[i].handler)) << where;
         }
         KindSettings s;
-        ASSERT_TRUE(ReadKindSettings(&e, &s)) << where;
+        ASSERT_TRUE(ReadKindSettings(&e, w->files, &s)) << where;
         if (e.kind == KindPicBtn) {
             EXPECT_EQ(0, s.picBtn.mode) << where;
             EXPECT_EQ((uint32_t)NoColour, s.picBtn.keyColour) << where;
@@ -348,12 +409,33 @@ TEST(Layout, TheInstallersLayout) {
             EXPECT_EQ(0u, s.picBtn.pictures[PictureDisabled].size) << where;
         }
     }
-    const WindowSettings ws = Settings(w->entries[0]).window;
+    const WindowSettings ws = Settings(*w, 0).window;
     EXPECT_EQ(1, ws.state);
     EXPECT_TRUE(ws.dragByClient && ws.closeOnEscape);
     EXPECT_GT(ws.picture.size, 500u * 364 * 3);
     EXPECT_EQ(0u, w->entries[1].settings.size) << "the label gives no settings";
-    EXPECT_TRUE(BytesEqual(Settings(w->entries[1]).label.text, "透明标签"));
+    EXPECT_TRUE(BytesEqual(Settings(*w, 1).label.text, "透明标签"));
+
+    // The first frame's pictures (the background, the visible buttons' normal
+    // ones) come first among the files, before every other.
+    const uint8_t* firstFrameEnd = w->files.data;
+    const uint8_t* othersBegin = w->files.data + w->files.size;
+    for (uint32_t i = 0; i < w->entryCount; i++) {
+        const KindSettings s = Settings(*w, i);
+        std::vector<std::pair<Bytes, bool>> pictures;  // each with whether the first frame shows it
+        if (w->entries[i].kind == KindWindow) pictures = {{s.window.picture, true}};
+        if (w->entries[i].kind == KindPicBox) pictures = {{s.picBox.picture, false}};
+        if (w->entries[i].kind == KindPicBtn)
+            for (int slot = 0; slot < PictureCount; slot++)
+                pictures.push_back({s.picBtn.pictures[slot], slot == PictureNormal && w->entries[i].visible});
+        for (const auto& [picture, shown] : pictures) {
+            if (!picture.size) continue;
+            if (shown && picture.data + picture.size > firstFrameEnd)
+                firstFrameEnd = picture.data + picture.size;
+            if (!shown && picture.data < othersBegin) othersBegin = picture.data;
+        }
+    }
+    EXPECT_EQ(othersBegin, firstFrameEnd) << "the first frame's pictures end where the others begin";
 }
 
 TEST(Layout, TheInstallersLayoutCutAnywhereIsRejected) {

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "shell/packed.h"
@@ -32,16 +33,20 @@ void AddToU32(std::vector<uint8_t>& bytes, size_t at, uint32_t delta) {
     PutU32(bytes, at, value + delta);
 }
 
-// Expands a stored block the way start-up does; false when refused. The
-// model, too, is exactly the size asked for.
-bool Expand(const std::vector<uint8_t>& stored, std::vector<uint8_t>* out) {
+// Expands a stored block in the parts given, then whole; false when any
+// part is refused. The work space, too, is exactly the size asked for.
+bool Expand(const std::vector<uint8_t>& stored, std::vector<uint8_t>* out, std::vector<uint32_t> parts = {}) {
     PackedBlock block;
     if (!ReadPackedBlock(stored.data(), stored.size(), &block)) return false;
     out->assign(block.expandedSize, 0);
     out->shrink_to_fit();
-    std::vector<uint8_t> model(block.modelSize);
-    model.shrink_to_fit();
-    return ExpandPackedBlock(block, out->data(), model.data());
+    std::vector<uint8_t> work(block.workSize);
+    work.shrink_to_fit();
+    if (!StartExpansion(block, out->data(), work.data())) return false;
+    parts.push_back(block.expandedSize);
+    for (uint32_t size : parts)
+        if (!ExpandThrough(block, work.data(), size)) return false;
+    return true;
 }
 
 class PackedLayout : public ::testing::Test {
@@ -64,6 +69,29 @@ TEST_F(PackedLayout, ExpandsToTheLayoutBlobWithItsRecordedSizeAndCrc) {
     std::vector<uint8_t> out;
     ASSERT_TRUE(Expand(stored, &out));
     EXPECT_TRUE(out == blob) << "the expanded bytes differ from " << LAYOUT_BLOB;
+}
+
+// Each part is the blob's bytes so far; the next goes on from there.
+TEST_F(PackedLayout, ExpandsInParts) {
+    PackedBlock block;
+    ASSERT_TRUE(ReadPackedBlock(stored.data(), stored.size(), &block));
+    std::vector<uint8_t> out(block.expandedSize), work(block.workSize);
+    ASSERT_TRUE(StartExpansion(block, out.data(), work.data()));
+    const uint32_t size = block.expandedSize;
+    for (uint32_t part : {0u, 1u, 16u, 16u, 815u, size / 2, size - 1, size}) {
+        ASSERT_TRUE(ExpandThrough(block, work.data(), part)) << "through " << part;
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + part, blob.begin()))
+            << "the bytes through " << part;
+    }
+}
+
+// Damage in a part not yet expanded shows only there; the whole never passes.
+TEST_F(PackedLayout, DamageLaterIsFoundWhenItsPartIsExpanded) {
+    std::vector<uint8_t> damaged = stored, out;
+    damaged[damaged.size() - 3] ^= 1;
+    EXPECT_FALSE(Expand(damaged, &out, {(uint32_t)blob.size() / 2}));
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + blob.size() / 2, blob.begin()))
+        << "the part before the damage expands as it is";
 }
 
 TEST_F(PackedLayout, EveryDamageIsRefused) {

@@ -42,6 +42,7 @@ protected:
     static WindowTable table;
 
     static void SetUpTestSuite() {
+        OpenCarried();
         ExpandCarried();
         ExpandedBlock layout = CarriedBytes(CarriedLayout);
         ASSERT_TRUE(ReadLayout(layout.data, layout.size, &table));
@@ -157,6 +158,40 @@ TEST_F(MainWindowTest, PressEventTakesThePositionUnsigned) {
     }
 }
 
+// The loop's idle work waits for an empty queue, and input waits for all of
+// it: a message that is not input is handled first, a mouse move after the
+// last piece. Windows sends a window that appears under a resting pointer a
+// move, which Wine does not: this is where that move is.
+int piecesDone, doneAtNotice, doneAtMove;
+
+LRESULT CALLBACK NoteWhenHandled(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP) doneAtNotice = piecesDone;
+    if (message == WM_MOUSEMOVE) {
+        doneAtMove = piecesDone;
+        PostQuitMessage(0);
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST_F(MainWindowTest, InputWaitsForTheIdleWork) {
+    piecesDone = 0;
+    doneAtNotice = doneAtMove = -1;
+    WNDCLASSA c = {};
+    c.lpfnWndProc = NoteWhenHandled;
+    c.lpszClassName = "Velkorin.IdleWorkTest";
+    RegisterClassA(&c);
+    HWND target =
+        CreateWindowA(c.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, target);
+    PostMessageA(target, WM_APP, 0, 0);
+    PostMessageA(target, WM_MOUSEMOVE, 0, 0);
+    EXPECT_EQ(0, RunMessageLoop([] { return ++piecesDone < 3; }));
+    EXPECT_EQ(0, doneAtNotice) << "a message other than input comes before the idle work";
+    EXPECT_EQ(3, doneAtMove) << "input comes after all of it";
+    EXPECT_EQ(3, piecesDone) << "no piece after the last";
+    DestroyWindow(target);
+}
+
 // A 24-bit BMP file of width x height in one colour, with one pixel of another.
 std::vector<uint8_t> Bmp(int width, int height, COLORREF colour, POINT odd, COLORREF oddColour) {
     const int stride = (width * 3 + 3) & ~3;
@@ -185,22 +220,26 @@ std::vector<uint8_t> Bmp(int width, int height, COLORREF colour, POINT odd, COLO
     return file;
 }
 
+// The files of the test's own buttons, where their records place them.
+std::vector<uint8_t> ownFiles;
+
 class PicBtnDrawingTest : public MainWindowTest {
 protected:
-    void SetUp() override {}
+    void SetUp() override { ownFiles.clear(); }
     void TearDown() override {
         if (w && w->window) DestroyWindow(w->window);
         Pump();
     }
 
-    // A window of the test's own: MainWindow's entry, then buttons with the
-    // settings records given.
+    // A window of the test's own: MainWindow's entry with the default
+    // settings, then buttons with the settings records given.
     bool Build(const std::vector<std::vector<uint8_t>>& buttons) {
         records = buttons;
         const WindowTemplate* main = FindWindowTemplate(&table, MainWindowId);
         own = WindowTemplate{};
         own.id = 0x52010077;
         own.entries[0] = main->entries[0];
+        own.entries[0].settings = Bytes{nullptr, 0};  // its picture lies among the layout's files, not these
         const LayoutEntry& model = main->entries[6];  // a push button of the real layout
         for (size_t i = 0; i < buttons.size(); i++) {
             LayoutEntry& e = own.entries[i + 1];
@@ -211,6 +250,7 @@ protected:
             e.settings = Bytes{records[i].data(), (uint32_t)records[i].size()};
         }
         own.entryCount = (uint32_t)buttons.size() + 1;
+        own.files = Bytes{ownFiles.data(), (uint32_t)ownFiles.size()};
         return ShowProgramWindow(&own);
     }
 
@@ -234,7 +274,8 @@ protected:
     std::vector<std::vector<uint8_t>> records;
 };
 
-// A push button's record: mode, down, key colour and the normal picture.
+// A push button's record: mode, down, key colour and the normal picture,
+// placed at the end of the test's own files.
 std::vector<uint8_t> Button(const std::vector<uint8_t>* normal, uint32_t key) {
     std::vector<uint8_t> record;
     auto put32 = [&](uint32_t v) {
@@ -243,8 +284,9 @@ std::vector<uint8_t> Button(const std::vector<uint8_t>* normal, uint32_t key) {
     put32(0);
     put32(0);
     put32(key);
+    put32((uint32_t)ownFiles.size());
     put32(normal ? (uint32_t)normal->size() : 0);
-    if (normal) record.insert(record.end(), normal->begin(), normal->end());
+    if (normal) ownFiles.insert(ownFiles.end(), normal->begin(), normal->end());
     return record;
 }
 
