@@ -10,6 +10,15 @@ ProgramWindow liveWindows[MaxWindows];
 bool loopEntered;
 bool handlerRunning;
 HWND closeDeferred;  // the window a close request came to while a handler ran
+bool (*idleWork)();  // what the loop still does between messages; nullptr once done
+
+// Input, and a handler however it is reached (a message sent from another
+// program included), finds the idle work done, as if done before the loop.
+void FinishIdleWork() {
+    while (idleWork && idleWork()) {
+    }
+    idleWork = nullptr;
+}
 
 bool AnyWindowAlive() {
     for (const ProgramWindow& w : liveWindows)
@@ -194,6 +203,7 @@ Control* FindControl(ControlRef ref) {
 
 void RunClickHandler(ClickHandler handler) {
     if (handlerRunning) return;
+    FinishIdleWork();
     handlerRunning = true;
     handler();
     handlerRunning = false;
@@ -234,16 +244,16 @@ bool FilterMessage(const MSG* m) {
     return false;
 }
 
-int32_t RunMessageLoop(bool (*idleWork)()) {
+int32_t RunMessageLoop(bool (*work)()) {
     loopEntered = true;
     if (!AnyWindowAlive()) return 0;
-    bool idleLeft = idleWork != nullptr;
+    idleWork = work;
     MSG message;
     for (;;) {
-        while (idleLeft && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) idleLeft = idleWork();
+        while (idleWork && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE))
+            if (!idleWork()) idleWork = nullptr;
         if (GetMessageW(&message, nullptr, 0, 0) <= 0) break;
-        // Input finds the idle work done, as if it had been done before.
-        while (idleLeft && IsInput(message.message)) idleLeft = idleWork();
+        if (IsInput(message.message) || message.message == DefaultActionMessage) FinishIdleWork();
         if (FilterMessage(&message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);

@@ -48,6 +48,7 @@ bool FilterMessage(const MSG* message);
 // Dispatches the program's messages, each offered to FilterMessage first,
 // until the last program window is gone; returns the quit code. With no
 // window alive it returns 0 at once. While no message is waiting it does
-// idle work, a piece a call, until idleWork says none is left (nullptr: no
-// idle work); input waits until it is all done.
+// idle work, a piece a call, until it says none is left (nullptr: no idle
+// work); input, a reader's press and any click handler wait until it is all
+// done.
 int32_t RunMessageLoop(bool (*idleWork)());

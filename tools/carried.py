@@ -41,8 +41,17 @@ def replace(image, at, length, stored):
 
 
 # A small change to the data can make the build's stream a little longer; one
-# of these encoder settings, the smallest result, fits it in the old place.
-TUNINGS = [{}] + [{"nice_len": n, "depth": d} for n in (270, 271, 260) for d in (0, 100, 500)]
+# of these encoder settings, the first that fits, puts it in the old place.
+TUNINGS = [{}] + [{"nice_len": n, "depth": d} for n in (272, 270, 271, 260) for d in (0, 100, 500)]
+
+
+def fitting(expanded, length):
+    """The stored block of the expanded bytes in the first tuning that fits length bytes, or the last tried."""
+    for tuning in TUNINGS:
+        stored = pack(expanded, **tuning)
+        if len(stored) <= length:
+            break
+    return stored
 
 
 def with_layout(image, installer, change):
@@ -52,6 +61,6 @@ def with_layout(image, installer, change):
     at, length = find(image, blob)
     layout = bytearray(blob)
     change(layout)
-    replace(image, at, length, min((pack(bytes(layout), **tuning) for tuning in TUNINGS), key=len))
+    replace(image, at, length, fitting(bytes(layout), length))
     seal(image)
     return image
