@@ -15,8 +15,8 @@ import time
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 # The e2e tests' names of the controls, as the build packed them, and their reader of links, lnkinfo.
 os.environ["E2E_LAYOUT_IDS"] = os.path.join(BUILD, "layout_ids.json")
-from tools import harness, prefixes
-from tools.places import BANNER_ID, FINISH_ID, INSTALL_CENTRE, link_fields
+from tools.testing import harness, prefixes
+from tools.testing.places import BANNER_ID, FINISH_ID, INSTALL_CENTRE, link_fields
 
 
 def sandbox(build):

@@ -1,5 +1,5 @@
 # End-to-end tests: Windows programs driven under Wine on a virtual display
-# (tools/harness.py). ctest runs each test of a suite by itself, side by side
+# (tools/testing/harness.py). ctest runs each test of a suite by itself, side by side
 # with the others, on a display of its own and in a copy of the run's prefix
 # of its own, since a test kills every Wine process of its prefix.
 add_executable(probe EXCLUDE_FROM_ALL tests/probe/probe.c)
@@ -39,7 +39,7 @@ function(write_e2e_suites)
     set(suites ${CMAKE_BINARY_DIR}/e2e-suites.cmake)
     get_property(each GLOBAL PROPERTY E2E_SUITES)
     file(GENERATE OUTPUT ${suites} CONTENT "set(E2E_PYTHON [==[${TEST_PYTHON}]==])
-set(E2E_LIST [==[${CMAKE_COMMAND};-E;env;${E2E_ENVIRONMENT};${TEST_PYTHON};-m;tools.cases]==])
+set(E2E_LIST [==[${CMAKE_COMMAND};-E;env;${E2E_ENVIRONMENT};${TEST_PYTHON};-m;tools.testing.cases]==])
 set(E2E_SCRIPTS [==[${CMAKE_SOURCE_DIR}/tests/e2e]==])
 ${each}include([==[${CMAKE_SOURCE_DIR}/tests/e2e/cases.cmake]==])
 ")

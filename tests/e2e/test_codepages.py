@@ -23,9 +23,9 @@ import shutil
 import subprocess
 import unittest
 
-from tools.harness import Session, control_id, poll, test_per_row
-from tools.places import (ACCESS_DENIED, ACCESSIBLE_NAMES, EARLIER_STEP, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE,
-                          InstallTestCase)
+from tools.testing.harness import Session, control_id, poll, test_per_row
+from tools.testing.places import (ACCESS_DENIED, ACCESSIBLE_NAMES, EARLIER_STEP, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE,
+                                  InstallTestCase)
 
 DAMAGED_TEXT = "运行时出错!\r\n\r\n错误信息：安装程序已损坏，请重新下载。\r\n"
 LABEL_ID = control_id("NoteLabel")

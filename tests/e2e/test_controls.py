@@ -8,8 +8,8 @@ import unittest
 
 from PIL import Image
 
-from tools.harness import E2ETestCase, Session, SessionTestCase, compare_to_bmp, control_id, installer, poll
-from tools.places import FINISH_RECT, INSTALL_CENTRE, InstallTestCase
+from tools.testing.harness import E2ETestCase, Session, SessionTestCase, compare_to_bmp, control_id, installer, poll
+from tools.testing.places import FINISH_RECT, INSTALL_CENTRE, InstallTestCase
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 LABEL_ID = "0x1601001a"

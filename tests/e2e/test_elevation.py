@@ -16,10 +16,10 @@ import shutil
 import time
 import unittest
 
-from tools.harness import control_id, installer, poll, test_per_row
-from tools.places import (ACCESS_DENIED, CANCELLED, EARLIER_STEP, EXE_TEXT, FOLDER_IN_THE_WAY, FOLDER_TEXT,
-                          HIDDEN_FILE, INSTALL_CENTRE, OLD_BYTES, READ_ONLY_FILE, TARGET, InstallTestCase, Unprivileged,
-                          put_on_share, read_bytes, write_bytes)
+from tools.testing.harness import control_id, installer, poll, test_per_row
+from tools.testing.places import (ACCESS_DENIED, CANCELLED, EARLIER_STEP, EXE_TEXT, FOLDER_IN_THE_WAY, FOLDER_TEXT,
+                                  HIDDEN_FILE, INSTALL_CENTRE, OLD_BYTES, READ_ONLY_FILE, TARGET, InstallTestCase,
+                                  Unprivileged, put_on_share, read_bytes, write_bytes)
 
 ELEVATED = "/elevated"
 ALREADY_EXISTS = 183

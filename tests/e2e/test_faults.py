@@ -20,12 +20,15 @@ from collections import namedtuple
 
 import pefile
 
-from tools import carried
-from tools.harness import installer, poll, signed_installer, test_per_row
-from tools.places import (ACCESS_DENIED, AWAY, BANNER_LEFT, DESKTOP_LINK_TEXT, EARLIER_STEP, EXE_TEXT,
-                          FOLDER_IN_THE_WAY, FOLDER_TEXT, INSTALL_CENTRE, INSTALL_RECT, MENU_LINK_TEXT, OLD_BYTES,
-                          PATH_NOT_FOUND, PAYLOAD, READ_ONLY_FILE, SHARING_VIOLATION, TARGET, InstallTestCase,
-                          Unprivileged, link_fields, picture, put_on_share, read_bytes, write_bytes)
+from tools.formats.pack_block import HEADER, field_at
+from tools.formats.seal_installer import seal
+from tools.testing import carried
+from tools.testing.harness import installer, poll, signed_installer, test_per_row
+from tools.testing.places import (ACCESS_DENIED, AWAY, BANNER_LEFT, DESKTOP_LINK_TEXT, EARLIER_STEP, EXE_TEXT,
+                                  FOLDER_IN_THE_WAY, FOLDER_TEXT, INSTALL_CENTRE, INSTALL_RECT, MENU_LINK_TEXT,
+                                  OLD_BYTES, PATH_NOT_FOUND, PAYLOAD, READ_ONLY_FILE, SHARING_VIOLATION, TARGET,
+                                  InstallTestCase, Unprivileged, link_fields, picture, put_on_share, read_bytes,
+                                  write_bytes)
 
 FILE_EXISTS, DISK_FULL = 80, 112
 ALREADY_EXISTS = 183
@@ -183,9 +186,9 @@ LAYOUT, PAYLOAD_RECORD = "layout", "payload"
 # A stored block with its size before it (shell/carried.S; shell/packed.h describes the block). Each change is
 # given those bytes; these are the places in them that the changes take.
 SIZE_AT = 0
-EXPANDED_SIZE_AT = carried.SIZE.size + carried.field_at("ExpandedSize")
-CRC_AT = carried.SIZE.size + carried.field_at("ExpandedCrc")
-STREAM = carried.SIZE.size + carried.HEADER.size
+EXPANDED_SIZE_AT = carried.SIZE.size + field_at("ExpandedSize")
+CRC_AT = carried.SIZE.size + field_at("ExpandedCrc")
+STREAM = carried.SIZE.size + HEADER.size
 # More than the 2 GiB of address space of a 32-bit process.
 PAST_THE_HEAP = 3 << 30
 
@@ -593,7 +596,7 @@ class FaultCase(InstallTestCase):
         data = bytearray(read_bytes(copy.installer()))
         copy.change(data, blocks)
         if copy.sealed:
-            carried.seal(data)
+            seal(data)
         exe = os.path.join(self.session.files.name, "damaged", os.path.basename(self.installer))
         write_bytes(exe, data)
         before = self.snapshot()

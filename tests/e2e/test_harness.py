@@ -8,7 +8,7 @@ import unittest
 
 from PIL import Image
 
-from tools.harness import E2ETestCase, Session, compare_to_bmp, poll
+from tools.testing.harness import E2ETestCase, Session, compare_to_bmp, poll
 
 WINDOW_COLOUR = (0x20, 0x60, 0xA0)
 CHILD_COLOUR = (0xE0, 0x80, 0x10)

@@ -16,11 +16,11 @@ import threading
 import time
 import unittest
 
-from tools.harness import poll
-from tools.places import (ACCESS_DENIED, AWAY, BANNER_ID, BANNER_LEFT, BOX_TITLE, DESKTOP_LINK_TEXT, EARLIER_STEP,
-                          EXE_TEXT, FINISH_ID, FOLDER_TEXT, INSTALL_CENTRE, INSTALL_RECT, MENU_FOLDER_TEXT,
-                          MENU_LINK_TEXT, OLD_BYTES, SHARING_VIOLATION, TARGET, InstallTestCase, read_bytes,
-                          write_bytes)
+from tools.testing.harness import poll
+from tools.testing.places import (ACCESS_DENIED, AWAY, BANNER_ID, BANNER_LEFT, BOX_TITLE, DESKTOP_LINK_TEXT,
+                                  EARLIER_STEP, EXE_TEXT, FINISH_ID, FOLDER_TEXT, INSTALL_CENTRE, INSTALL_RECT,
+                                  MENU_FOLDER_TEXT, MENU_LINK_TEXT, OLD_BYTES, SHARING_VIOLATION, TARGET,
+                                  InstallTestCase, read_bytes, write_bytes)
 
 IN_MOVED_FROM, IN_MOVED_TO = 0x40, 0x80
 FAN_CLOEXEC, FAN_CLASS_CONTENT, FAN_MARK_ADD = 0x1, 0x4, 0x1

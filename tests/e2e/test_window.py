@@ -9,7 +9,7 @@ import unittest
 
 from PIL import Image
 
-from tools.harness import E2ETestCase, Session, compare_to_bmp, installer, poll
+from tools.testing.harness import E2ETestCase, Session, compare_to_bmp, installer, poll
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 WS_BORDER, WS_THICKFRAME, WS_CAPTION, WS_SYSMENU = 0x00800000, 0x00040000, 0x00C00000, 0x00080000

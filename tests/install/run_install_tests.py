@@ -20,8 +20,8 @@ import subprocess
 import sys
 import tempfile
 
-from tools.harness import start_display
-from tools.places import link_fields
+from tools.testing.harness import start_display
+from tools.testing.places import link_fields
 
 # What each link in the links folder must hold, as lnkinfo reads it.
 DESCRIPTION = "实现计算机快速关机"

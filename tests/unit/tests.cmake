@@ -44,23 +44,23 @@ endforeach()
 if(WIN32)
     # One Wine prefix made per test run before the first Wine test; every Wine
     # test runs in a copy of its own, side by side with the others
-    # (tools/prefixes.py), the unit tests through the emulator.
+    # (tools/testing/prefixes.py), the unit tests through the emulator.
     set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
     # The second build tree that tests/signing signs, whose installer the
     # end-to-end tests take too.
     set(SIGNING_WORK ${CMAKE_BINARY_DIR}/signing)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${TEST_PYTHON} -m tools.prefixes run ${WINE_PREFIX})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${TEST_PYTHON} -m tools.testing.prefixes run ${WINE_PREFIX})
     set_target_properties(pure_tests PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
-    add_test(NAME wine_prefix COMMAND ${TEST_PYTHON} -m tools.prefixes make ${WINE_PREFIX})
+    add_test(NAME wine_prefix COMMAND ${TEST_PYTHON} -m tools.testing.prefixes make ${WINE_PREFIX})
     set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
     set_tests_properties(pure_tests PROPERTIES FIXTURES_REQUIRED wine)
     # The unprivileged user's prefix, for the tests whose classes name it alone:
     # outside the build tree, which that user may not be let into, and removed
-    # once they have run (tools/prefixes.py).
+    # once they have run (tools/testing/prefixes.py).
     add_test(NAME wine_prefix_unprivileged
-        COMMAND ${TEST_PYTHON} -m tools.prefixes make ${WINE_PREFIX} --unprivileged)
+        COMMAND ${TEST_PYTHON} -m tools.testing.prefixes make ${WINE_PREFIX} --unprivileged)
     add_test(NAME wine_prefix_unprivileged_removed
-        COMMAND ${TEST_PYTHON} -m tools.prefixes remove ${WINE_PREFIX} --unprivileged)
+        COMMAND ${TEST_PYTHON} -m tools.testing.prefixes remove ${WINE_PREFIX} --unprivileged)
     set_tests_properties(wine_prefix_unprivileged PROPERTIES FIXTURES_SETUP wine_unprivileged)
     set_tests_properties(wine_prefix_unprivileged_removed PROPERTIES FIXTURES_CLEANUP wine_unprivileged)
     # The native builds, each in a tree of its own, while the Wine tests run.

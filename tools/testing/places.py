@@ -15,12 +15,12 @@ import struct
 import subprocess
 import tempfile
 
-from tools import carried
-from tools.harness import (IDOK, WINDOW_CLASS, Session, SessionTestCase, compare_to_bmp, control_id, layout_entry,
-                           poll)
-from tools.prefixes import copy, unprivileged, unprivileged_user
+from tools.testing import carried
+from tools.testing.harness import (IDOK, WINDOW_CLASS, Session, SessionTestCase, compare_to_bmp, control_id,
+                                   layout_entry, poll)
+from tools.testing.prefixes import copy, unprivileged, unprivileged_user
 
-ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
 DESCRIPTION = "实现计算机快速关机"
 FINISH_ID, BANNER_ID = control_id("FinishButton"), control_id("BannerBox")
