@@ -26,12 +26,13 @@ run: build
 	@cmake --build $(BUILD) --target probe >/dev/null
 	@$(PYTHON) tools/run.py $(BUILD)
 
-# A longer fuzz run than make test's, FUZZ_SECONDS for each fuzzer.
+# A longer fuzz run than make test's, FUZZ_SECONDS for each fuzzer
+# (fuzz/fuzz.cmake), one after another.
 .PHONY: fuzz
 fuzz: deps
-	@cmake --preset fuzz >/dev/null
+	@cmake --preset fuzz -DFUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j$$(nproc)
-	@for reader in layout bmp packed seal; do fuzz/run.sh $(FUZZ_BUILD)/fuzz_$$reader $(FUZZ_SECONDS) || exit 1; done
+	@cd $(FUZZ_BUILD) && ctest --verbose --stop-on-failure
 
 # The benchmark against the floor and the peer: bench/RESULTS.md, docs/bench.png.
 .PHONY: bench

@@ -3,7 +3,7 @@
 
     floor_frame.py LAYOUT.txt LAYOUT_READER.cpp OUT.h OUT.rc OUT.d
 
-Reads the layout as the packer does (tools/pack_layout.py) and writes the
+Reads the layout as the packer does (tools/formats/pack_layout.py) and writes the
 window's size, its controls (kind, identifier, rectangle, visible flag, their
 pictures) in layout order, the label's text as UTF-16, and a resource script
 that carries every picture the installer decodes; OUT.d names the pictures
@@ -22,7 +22,7 @@ import re
 import struct
 import sys
 
-from tools import pack_layout
+from tools.formats import pack_layout
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 

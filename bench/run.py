@@ -25,7 +25,7 @@ import time
 import pefile
 from PIL import Image, ImageDraw, ImageFont
 
-from tools import harness
+from tools.testing import harness
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")

@@ -10,7 +10,7 @@ set(PAYLOAD_FILE ${ASSETS}/Quorvane7.5.exe CACHE FILEPATH "Executable that the i
 # The payload record, stored compressed beside the layout description.
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/payload.pack
     COMMAND ${PACK_BLOCK} --record ${PAYLOAD_FILE} ${CMAKE_BINARY_DIR}/payload.pack
-    DEPENDS ${CMAKE_SOURCE_DIR}/tools/pack_block.py ${PAYLOAD_FILE}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/formats/pack_block.py ${PAYLOAD_FILE}
     COMMENT "Compressing the payload record")
 add_custom_target(carried_blocks DEPENDS ${LAYOUT_PACK} ${CMAKE_BINARY_DIR}/payload.pack)
 
@@ -57,10 +57,10 @@ endfunction()
 # blocks, the test programs too.
 function(seal_program target)
     add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/seal_installer.py $<TARGET_FILE:${target}>
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/formats/seal_installer.py $<TARGET_FILE:${target}>
         COMMENT "Sealing ${target}"
         VERBATIM)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/tools/seal_installer.py)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/tools/formats/seal_installer.py)
 endfunction()
 
 # add_installer(NAME LIBRARY [EXCLUDE_FROM_ALL]): the installer's executable

@@ -1,9 +1,9 @@
 # libFuzzer targets for the readers of the layout description, of pictures, of
 # stored blocks and of the headers that place the file's seal, built by clang
 # (preset fuzz) with AddressSanitizer and UndefinedBehaviorSanitizer.
-# Each runs for FUZZ_SECONDS under ctest; `make fuzz` runs them longer.
-set(FUZZ_SECONDS 30 CACHE STRING "How long ctest runs each fuzzer")
-
+# Each is a ctest test that fuzzes for FUZZ_SECONDS: the preset's 30, which
+# every configure with the preset sets again, for make test; `make fuzz` gives
+# them longer.
 foreach(reader layout bmp packed seal)
     add_executable(fuzz_${reader} fuzz/${reader}_fuzzer.cpp)
     target_link_libraries(fuzz_${reader} PRIVATE shell_pure project_flags)

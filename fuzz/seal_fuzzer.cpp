@@ -2,7 +2,7 @@
 // refuses them or gives spans that lie in the file, in order and apart; the
 // file sealed with the CRC of the rest then holds its seal, and no longer
 // once a bit outside the spans changes. Seeds: the installer's first 1,024
-// bytes, sealed by tools/seal_installer.py as a file of their own, and the
+// bytes, sealed by tools/formats/seal_installer.py as a file of their own, and the
 // same with a 16-byte certificate table after them.
 #include <stdlib.h>
 

@@ -1,5 +1,8 @@
-"""The project's Python that more than one folder uses: the end-to-end harness
-(harness, places), the stored blocks (pack_block, carried), the Wine prefixes
-(prefixes) and the listing of the tests for ctest (cases). The repository's
-root is on PYTHONPATH wherever they are used: CMake sets it for the tests
+"""The project's own Python, by concern: formats (the writers of what the
+installer carries and reads), assets (the generators of the committed
+pictures, icon and payload) and testing (what the tests, make run and make
+bench share). Beside them, the developer's entry points that make calls:
+install-deps.sh and run.py. Every import of the project's own is absolute,
+from tools; the repository's root is on PYTHONPATH wherever they are used:
+CMake sets it for the tests and for a build step that imports them
 (TEST_PYTHON), the Makefile for make run and make bench (PYTHON)."""

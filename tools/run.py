@@ -15,8 +15,8 @@ import time
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 # The e2e tests' names of the controls, as the build packed them, and their reader of links, lnkinfo.
 os.environ["E2E_LAYOUT_IDS"] = os.path.join(BUILD, "layout_ids.json")
-from tools import harness, prefixes
-from tools.places import BANNER_ID, FINISH_ID, INSTALL_CENTRE, link_fields
+from tools.testing import harness, prefixes
+from tools.testing.places import BANNER_ID, FINISH_ID, INSTALL_CENTRE, install_paths, link_fields
 
 
 def sandbox(build):
@@ -30,11 +30,9 @@ def sandbox(build):
 
 def installed(prefix):
     """Lines describing what the installer left in the sandbox."""
-    program = os.path.join(prefix, "drive_c", "Program Files", "Velkorin", "Quorvane7.5.exe")
-    programs = os.path.join(prefix, "drive_c", "users", os.environ.get("USER", "root"), "AppData", "Roaming",
-                            "Microsoft", "Windows", "Start Menu", "Programs")
-    links = [("desktop", os.path.join(prefix, "home", "Velkorin7.5.lnk")),
-             ("Start menu", os.path.join(programs, "Velkorin", "Velkorin7.5.lnk"))]
+    paths = install_paths(prefix, os.environ.get("USER", "root"))
+    program = paths.exe
+    links = [("desktop", paths.desktop_link), ("Start menu", paths.menu_link)]
     lines = []
     if os.path.isfile(program):
         lines.append(f"  {program}  ({os.path.getsize(program):,} bytes)")

@@ -10,7 +10,7 @@
 // the shutdown go straight to user32 and advapi32 through P/Invoke, so the
 // executable imports only mscoree.dll!_CorExeMain.
 //
-// Built by tools/build_payload.sh into assets/Quorvane7.5.exe.
+// Built by tools/assets/build_payload.sh into assets/Quorvane7.5.exe.
 
 using System;
 using System.Reflection;

@@ -15,7 +15,7 @@ import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ICO = os.path.join(ROOT, 'assets', 'icon.ico')
-GENERATOR = os.path.join(ROOT, 'tools', 'draw_icon.py')
+GENERATOR = os.path.join(ROOT, 'tools', 'assets', 'draw_icon.py')
 
 PNG_SIGNATURE = b'\x89PNG\r\n\x1a\n'
 

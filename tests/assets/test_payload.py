@@ -20,7 +20,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 EXE = os.path.join(ROOT, 'assets', 'Quorvane7.5.exe')
 ICO = os.path.join(ROOT, 'assets', 'icon.ico')
 SOURCE = os.path.join(ROOT, 'assets', 'payload', 'Quorvane.cs')
-BUILD = os.path.join(ROOT, 'tools', 'build_payload.sh')
+BUILD = os.path.join(ROOT, 'tools', 'assets', 'build_payload.sh')
 
 COMIMAGE_FLAGS_ILONLY = 0x00000001
 COMIMAGE_FLAGS_32BITREQUIRED = 0x00000002
@@ -204,7 +204,7 @@ class RebuildTest(unittest.TestCase):
                 rebuilt = f.read()
         with open(EXE, 'rb') as f:
             committed = f.read()
-        self.assertTrue(rebuilt == committed, 'tools/build_payload.sh output: expected '
+        self.assertTrue(rebuilt == committed, 'tools/assets/build_payload.sh output: expected '
                         'the bytes of assets/Quorvane7.5.exe (%d bytes), got a different '
                         'file of %d bytes; rebuild and commit' % (len(committed), len(rebuilt)))
 

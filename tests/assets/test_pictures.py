@@ -6,7 +6,7 @@ Plain unittest, standard library only (the BMP files are read with struct):
     /usr/bin/python3 tests/assets/test_pictures.py
     /usr/bin/python3 -m unittest discover -s tests/assets -p 'test_*.py'
 
-The pictures are made by tools/draw_artwork.py; rerun it after changing the
+The pictures are made by tools/assets/draw_artwork.py; rerun it after changing the
 artwork.
 """
 

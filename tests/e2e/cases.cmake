@@ -1,5 +1,5 @@
 # Read by ctest as it starts, after the suites that add_e2e_test recorded
-# (build/e2e-suites.cmake): each test of each suite, as tools/cases.py lists
+# (build/e2e-suites.cmake): each test of each suite, as tools/testing/cases.py lists
 # it, becomes a ctest test of its own, which ctest runs beside the others,
 # with its suite's fixtures and those its class names.
 set(scripts)
@@ -10,7 +10,7 @@ list(REMOVE_DUPLICATES scripts)
 execute_process(COMMAND ${E2E_LIST} ${scripts} WORKING_DIRECTORY ${E2E_SCRIPTS}
     OUTPUT_VARIABLE listed ERROR_VARIABLE error RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-    message(FATAL_ERROR "The end-to-end tests could not be listed (tools/cases.py):\n${error}")
+    message(FATAL_ERROR "The end-to-end tests could not be listed (tools/testing/cases.py):\n${error}")
 endif()
 string(REPLACE "\n" ";" lines "${listed}")
 foreach(line IN LISTS lines)

@@ -1,15 +1,12 @@
 # End-to-end tests: Windows programs driven under Wine on a virtual display
-# (tools/harness.py). ctest runs each test of a suite by itself, side by side
+# (tools/testing/harness.py). ctest runs each test of a suite by itself, side by side
 # with the others, on a display of its own and in a copy of the run's prefix
 # of its own, since a test kills every Wine process of its prefix.
-add_executable(probe EXCLUDE_FROM_ALL tests/probe/probe.c)
-target_link_libraries(probe PRIVATE project_flags shell32 oleacc ole32 oleaut32 uuid)
-add_dependencies(all_tests probe)
+add_test_program(probe tests/probe/probe.c)
+target_link_libraries(probe PRIVATE shell32 oleacc ole32 oleaut32 uuid)
 
 # The harness's own window program, a stand-in for the installer's window.
-add_executable(plain_window WIN32 EXCLUDE_FROM_ALL tests/e2e/fixtures/plain_window.c)
-target_link_libraries(plain_window PRIVATE project_flags)
-add_dependencies(all_tests plain_window)
+add_test_program(plain_window WIN32 tests/e2e/fixtures/plain_window.c)
 
 # add_e2e_test(NAME SCRIPT [VAR=VALUE...] [FIXTURES FIXTURE...]): the tests
 # of tests/e2e/SCRIPT, each the ctest test NAME.Class.test, with the paths the
@@ -39,7 +36,7 @@ function(write_e2e_suites)
     set(suites ${CMAKE_BINARY_DIR}/e2e-suites.cmake)
     get_property(each GLOBAL PROPERTY E2E_SUITES)
     file(GENERATE OUTPUT ${suites} CONTENT "set(E2E_PYTHON [==[${TEST_PYTHON}]==])
-set(E2E_LIST [==[${CMAKE_COMMAND};-E;env;${E2E_ENVIRONMENT};${TEST_PYTHON};-m;tools.cases]==])
+set(E2E_LIST [==[${CMAKE_COMMAND};-E;env;${E2E_ENVIRONMENT};${TEST_PYTHON};-m;tools.testing.cases]==])
 set(E2E_SCRIPTS [==[${CMAKE_SOURCE_DIR}/tests/e2e]==])
 ${each}include([==[${CMAKE_SOURCE_DIR}/tests/e2e/cases.cmake]==])
 ")
@@ -48,12 +45,14 @@ endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL write_e2e_suites)
 
 add_e2e_test(harness test_harness.py E2E_FIXTURE=$<TARGET_FILE:plain_window>)
-include(tests/e2e/controls.cmake)
+# The picture buttons, the note label and the window handlers, driven as a
+# person would, and window_tests (tests/unit/unit.cmake), which needs a display.
+add_e2e_test(controls test_controls.py
+    DOWNLOAD_PAGE_ADDRESS=${DOWNLOAD_PAGE_ADDRESS}
+    E2E_WINDOW_TESTS=$<TARGET_FILE:window_tests>)
 # A second program that holds a file open with no sharing, as a running
 # application holds its own executable.
-add_executable(hold_file EXCLUDE_FROM_ALL tests/e2e/fixtures/hold_file.c)
-target_link_libraries(hold_file PRIVATE project_flags)
-add_dependencies(all_tests hold_file)
+add_test_program(hold_file tests/e2e/fixtures/hold_file.c)
 add_e2e_test(startup test_startup.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>)
 add_e2e_test(install test_install.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>)
 add_e2e_test(window test_window.py)
@@ -67,10 +66,9 @@ add_e2e_test(accessibility test_accessibility.py DOWNLOAD_PAGE_ADDRESS=${DOWNLOA
 
 # A DLL that logs its load and refuses it, planted beside the installer under
 # the names of the DLLs it loads; it needs nothing but kernel32.
-add_library(marker_dll SHARED EXCLUDE_FROM_ALL tests/e2e/fixtures/marker_dll.c)
+add_test_program(marker_dll SHARED tests/e2e/fixtures/marker_dll.c)
 set_target_properties(marker_dll PROPERTIES PREFIX "")
 target_link_options(marker_dll PRIVATE -nostdlib -Wl,--entry,_MarkerMain@12)
-target_link_libraries(marker_dll PRIVATE project_flags kernel32)
-add_dependencies(all_tests marker_dll)
+target_link_libraries(marker_dll PRIVATE kernel32)
 add_e2e_test(dll_search test_dll_search.py E2E_MARKER_DLL=$<TARGET_FILE:marker_dll>
     E2E_WIN7=$<TARGET_FILE:installer_win7>)

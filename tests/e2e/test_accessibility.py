@@ -9,8 +9,8 @@ import os
 import time
 import unittest
 
-from tools.harness import WINDOW_CLASS, control_id, poll
-from tools.places import ACCESSIBLE_NAMES, AWAY, BOX_TITLE, FINISH_ID, INSTALL_CENTRE, InstallTestCase
+from tools.testing.harness import WINDOW_CLASS, control_id, poll
+from tools.testing.places import ACCESSIBLE_NAMES, AWAY, BOX_TITLE, FINISH_ID, INSTALL_CENTRE, InstallTestCase
 
 ROLE_CLIENT, ROLE_LINK, ROLE_GRAPHIC, ROLE_PUSH_BUTTON = 10, 30, 40, 43
 FOCUSED, INVISIBLE, FOCUSABLE, LINKED = 0x4, 0x8000, 0x100000, 0x400000

@@ -23,11 +23,10 @@ import shutil
 import subprocess
 import unittest
 
-from tools.harness import Session, control_id, poll, test_per_row
-from tools.places import (ACCESS_DENIED, ACCESSIBLE_NAMES, EARLIER_STEP, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE,
-                          InstallTestCase)
+from tools.testing.harness import Session, control_id, poll, test_per_row
+from tools.testing.places import (ACCESS_DENIED, ACCESSIBLE_NAMES, DAMAGED_TEXT, EARLIER_STEP, EXE_TEXT, FOLDER_TEXT,
+                                  INSTALL_CENTRE, LINK_NAME, InstallTestCase, profile_text)
 
-DAMAGED_TEXT = "运行时出错!\r\n\r\n错误信息：安装程序已损坏，请重新下载。\r\n"
 LABEL_ID = control_id("NoteLabel")
 # The label's rows that lie in the window, in its client coordinates.
 LABEL_AREA = (144, 344, 500, 364)
@@ -50,11 +49,11 @@ class CodePageChecks:
         folder = os.path.join(self.session.prefix, "drive_c", "users", self.wine_user, name)
         os.makedirs(folder)
         self.addCleanup(shutil.rmtree, folder)
-        self.reg("add", USER_SHELL_FOLDERS, "/v", "Desktop", "/t", "REG_EXPAND_SZ", "/d",
-                 f"C:\\users\\{self.wine_user}\\{name}", "/f")
+        desktop = profile_text(self.wine_user) + "\\" + name
+        self.reg("add", USER_SHELL_FOLDERS, "/v", "Desktop", "/t", "REG_EXPAND_SZ", "/d", desktop, "/f")
         self.addCleanup(self.reg, "delete", USER_SHELL_FOLDERS, "/v", "Desktop", "/f")
-        self.desktop_link = os.path.join(folder, "Velkorin7.5.lnk")
-        return folder, f"C:\\users\\{self.wine_user}\\{name}\\/Velkorin7.5.lnk"
+        self.desktop_link = os.path.join(folder, LINK_NAME)
+        return folder, desktop + "\\/" + LINK_NAME
 
 
     def reg(self, *arguments):

@@ -8,17 +8,16 @@ import unittest
 
 from PIL import Image
 
-from tools.harness import E2ETestCase, Session, SessionTestCase, compare_to_bmp, control_id, installer, poll
-from tools.places import FINISH_RECT, INSTALL_CENTRE, InstallTestCase
+from tools.testing.harness import (WINDOW_CLASS, E2ETestCase, Session, SessionTestCase, compare_to_bmp, control_id,
+                                   installer, poll)
+from tools.testing.places import FINISH_ID, FINISH_RECT, INSTALL_CENTRE, InstallTestCase, picture
 
-ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
-LABEL_ID = "0x1601001a"
-FINISH_ID = control_id("FinishButton")
+LABEL_ID = control_id("NoteLabel")
 # The buttons visible at start: identifier, rectangle, their two pictures.
 BUTTONS = [
-    ("0x16010002", (115, 219, 283, 125), "install"),
-    ("0x16010004", (465, 1, 34, 32), "close"),
-    ("0x16010005", (432, 0, 33, 30), "minimise"),
+    (control_id("InstallButton"), (115, 219, 283, 125), "install"),
+    (control_id("CloseButton"), (465, 1, 34, 32), "close"),
+    (control_id("MinimiseButton"), (432, 0, 33, 30), "minimise"),
 ]
 BACKGROUND_POINT = (20, 150)
 # Where the pointer jumps to, in client coordinates, when it leaves a button
@@ -30,10 +29,6 @@ EDGE_EXITS = {
     "minimise": [("up", (448, -16))],
     "finish": [("down", (257, 380))],
 }
-
-
-def picture(name):
-    return os.path.join(ASSETS, name + ".bmp")
 
 
 def centre(rect):
@@ -72,11 +67,11 @@ class ControlsTest(SessionTestCase):
 
 class ButtonTest(ControlsTest):
     def test_hover_shows_the_mouse_over_picture_and_leaving_the_normal_one(self):
-        for control_id, rect, name in BUTTONS:
+        for button_id, rect, name in BUTTONS:
             with self.subTest(button=name):
                 self.session.move_to(self.window, *centre(rect))
                 self.assertShows(rect, name + "_over")
-                self.assertEqual(self.child(control_id)["hwnd"], self.capture(),
+                self.assertEqual(self.child(button_id)["hwnd"], self.capture(),
                                  "expected the hovered button to hold the mouse capture")
                 self.session.move_to(self.window, *BACKGROUND_POINT)
                 self.assertShows(rect, name + "_normal")
@@ -111,7 +106,7 @@ class ButtonTest(ControlsTest):
         before = self.session.window()
         self.session.click(self.window, *centre(rect))
         self.assertTrue(poll(lambda: self.session.window()["iconic"], timeout=5), "expected the window minimised")
-        self.session.probe("restore", "Velkorin.Window")
+        self.session.probe("restore", WINDOW_CLASS)
         after = poll(lambda: (lambda w: w if not w["iconic"] else None)(self.session.window()), timeout=5)
         self.assertIsNotNone(after, "expected SC_RESTORE to bring the window back")
         self.assertEqual(before["rect"], after["rect"], "expected the window back where it was")
@@ -148,8 +143,8 @@ class EdgeTest(InstallTestCase):
 
     def test_buttons_at_start(self):
         self.start()
-        for control_id, rect, name in BUTTONS:
-            self.assertLeavesThroughTheEdge(control_id, rect, name)
+        for button_id, rect, name in BUTTONS:
+            self.assertLeavesThroughTheEdge(button_id, rect, name)
 
     def test_finish_button_hovered_after_an_install(self):
         self.start()

@@ -26,8 +26,8 @@ import re
 import shutil
 import unittest
 
-from tools.harness import poll
-from tools.places import ACCESSIBLE_NAMES, INSTALL_CENTRE, InstallTestCase
+from tools.testing.harness import poll
+from tools.testing.places import ACCESSIBLE_NAMES, INSTALL_CENTRE, InstallTestCase
 
 # Loaded before the installer's entry point, so nothing the installer does can
 # change where they come from; planted, they stop its start whatever it does.

@@ -16,13 +16,13 @@ import shutil
 import time
 import unittest
 
-from tools.harness import control_id, installer, poll, test_per_row
-from tools.places import (ACCESS_DENIED, CANCELLED, EARLIER_STEP, EXE_TEXT, FOLDER_IN_THE_WAY, FOLDER_TEXT,
-                          HIDDEN_FILE, INSTALL_CENTRE, OLD_BYTES, READ_ONLY_FILE, TARGET, InstallTestCase, Unprivileged,
-                          put_on_share, read_bytes, write_bytes)
+from tools.testing.harness import WINDOW_CLASS, control_id, installer, poll, test_per_row
+from tools.testing.places import (ACCESS_DENIED, ALREADY_EXISTS, CANCELLED, EARLIER_STEP, EXE_TEXT, FOLDER_IN_THE_WAY,
+                                  FOLDER_TEXT, HIDDEN_FILE, INSTALL_CENTRE, OLD_BYTES, PROGRAM_NAME, READ_ONLY_FILE,
+                                  TARGET, InstallTestCase, Unprivileged, exe_text, folder_text, put_on_share,
+                                  read_bytes, shown_path, temporary, write_bytes)
 
 ELEVATED = "/elevated"
-ALREADY_EXISTS = 183
 INSTALL_ID = control_id("InstallButton")
 ENDED_EARLY = "提升权限的安装进程提前结束"
 OWN_FILE_CHANGED = "安装程序文件已不在原处或已被替换"
@@ -126,15 +126,14 @@ class ElevationTest(ElevationTestCase):
     def test_temporary_left_in_a_refusing_folder_goes_to_the_elevated_run(self):
         """What a killed elevated install leaves in Program Files: its temporary, which the user may not
         clear, so the executable's step goes to the elevated run. Under Wine that run is refused too."""
-        temporary = self.exe[:-1] + "~"
-        write_bytes(temporary, OLD_BYTES)
+        write_bytes(temporary(self.exe), OLD_BYTES)
         self.read_only(self.folder)
         self.start_limited()
         self.session.click(self.window, *INSTALL_CENTRE)
         self.assertEqual(self.expected_box([("写入程序文件", EXE_TEXT, ACCESS_DENIED)]), self.read_box())
         self.assertElevatedRunsAskedFor(1)
-        self.assertEqual(["Quorvane7.5.ex~"], os.listdir(self.folder), "expected the temporary alone")
-        self.assertTrue(read_bytes(temporary) == OLD_BYTES, "expected the temporary as it was")
+        self.assertEqual([temporary(PROGRAM_NAME)], os.listdir(self.folder), "expected the temporary alone")
+        self.assertTrue(read_bytes(temporary(self.exe)) == OLD_BYTES, "expected the temporary as it was")
         self.assertLinks()
         self.session.key(self.window, "Escape")
         self.assertEqual(0, self.program.exit_code(), "expected exit code 0 after Escape")
@@ -146,7 +145,7 @@ class ElevationTest(ElevationTestCase):
         # A window or a box would wait for the user; the run ends on its own.
         self.assertEqual(elevated_result(STEP_DONE), program.full_exit_code(20), f"expected the run to end by "
                          f"itself with its result of a whole install: {program.output()}")
-        self.assertEqual(["Quorvane7.5.exe"], os.listdir(self.folder), "expected the executable alone")
+        self.assertEqual([PROGRAM_NAME], os.listdir(self.folder), "expected the executable alone")
         self.assertTrue(read_bytes(self.exe) == self.payload, "expected the executable byte-identical")
         for place in (self.desktop_link, self.menu_folder):
             self.assertFalse(os.path.lexists(place), f"expected nothing at {place}")
@@ -218,9 +217,9 @@ class ProgramFilesTest(ElevationTestCase):
         folder = "C:\\Elsewhere"
         self.start_limited({"ProgramFiles": folder}, refuse="1")
         self.session.click(self.window, *INSTALL_CENTRE)
-        self.assertBoxAndEscape([("创建安装文件夹", folder + "/Velkorin", ACCESS_DENIED),
-                                 ("写入程序文件", folder + "/Velkorin/Quorvane7.5.exe", ACCESS_DENIED)], processes=1,
-                                target=folder + "\\Velkorin\\Quorvane7.5.exe")
+        self.assertBoxAndEscape([("创建安装文件夹", folder_text(folder), ACCESS_DENIED),
+                                 ("写入程序文件", exe_text(folder), ACCESS_DENIED)], processes=1,
+                                target=shown_path(exe_text(folder)))
         self.assertElevatedRunsAskedFor(0)
 
     def test_the_system_s_folder_in_other_letters_goes_to_the_elevated_run(self):
@@ -235,8 +234,8 @@ class ProgramFilesTest(ElevationTestCase):
         build refuses; the Start-menu folder is the shell's, and refused by nothing."""
         self.start_limited({"ProgramFiles": None}, refuse="1")
         self.session.click(self.window, *INSTALL_CENTRE)
-        self.assertEqual(self.expected_box([("创建安装文件夹", "/Velkorin", ACCESS_DENIED),
-                                            ("写入程序文件", "/Velkorin/Quorvane7.5.exe", ACCESS_DENIED)]),
+        self.assertEqual(self.expected_box([("创建安装文件夹", folder_text(""), ACCESS_DENIED),
+                                            ("写入程序文件", exe_text(""), ACCESS_DENIED)]),
                          self.read_box())
         self.assertElevatedRunsAskedFor(0)
         for link in (self.desktop_link, self.menu_link):
@@ -258,8 +257,8 @@ CAUSES = [
     ("the executable hidden", lambda case: (write_bytes(case.exe, OLD_BYTES), hide(case.exe)),
      [("写入程序文件", EXE_TEXT, HIDDEN_FILE)]),
     # The folder at the temporary is named there.
-    ("a folder at the executable's temporary", lambda case: os.makedirs(case.exe[:-1] + "~"),
-     [("写入程序文件", EXE_TEXT[:-1] + "~", FOLDER_IN_THE_WAY)]),
+    ("a folder at the executable's temporary", lambda case: os.makedirs(temporary(case.exe)),
+     [("写入程序文件", temporary(EXE_TEXT), FOLDER_IN_THE_WAY)]),
     ("a file where the install folder goes", lambda case: write_bytes(case.folder, OLD_BYTES),
      [("创建安装文件夹", FOLDER_TEXT, ALREADY_EXISTS), ("写入程序文件", EXE_TEXT, EARLIER_STEP)]),
 ]
@@ -340,7 +339,7 @@ class DuringTheRunTest(ElevationTestCase):
             with self.subTest(request=request):
                 self.start_limited(refuse="1", hold="1")
                 self.click_and_hold()
-                answer = self.session.probe("send", "Velkorin.Window", request)
+                answer = self.session.probe("send", WINDOW_CLASS, request)
                 self.assertTrue(answer["answered"], "expected the request answered while the elevated run works")
                 self.assertIsNotNone(self.session.window(), "expected the window still there")
                 self.assertIsNone(self.program.exit_code(0.5), "expected the installer still running")
@@ -353,7 +352,7 @@ class DuringTheRunTest(ElevationTestCase):
     def test_a_click_sent_meanwhile_does_not_enter_the_install_again(self):
         self.start_limited(refuse="1", hold="1")
         self.click_and_hold()
-        self.session.probe("send", "Velkorin.Window", "release", INSTALL_ID)
+        self.session.probe("send", WINDOW_CLASS, "release", INSTALL_ID)
         self.release()
         self.wait_finish_shown()
         self.assertElevatedRunsAskedFor(1)

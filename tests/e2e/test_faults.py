@@ -20,15 +20,18 @@ from collections import namedtuple
 
 import pefile
 
-from tools import carried
-from tools.harness import installer, poll, signed_installer, test_per_row
-from tools.places import (ACCESS_DENIED, AWAY, BANNER_LEFT, DESKTOP_LINK_TEXT, EARLIER_STEP, EXE_TEXT,
-                          FOLDER_IN_THE_WAY, FOLDER_TEXT, INSTALL_CENTRE, INSTALL_RECT, MENU_LINK_TEXT, OLD_BYTES,
-                          PATH_NOT_FOUND, PAYLOAD, READ_ONLY_FILE, SHARING_VIOLATION, TARGET, InstallTestCase,
-                          Unprivileged, link_fields, picture, put_on_share, read_bytes, write_bytes)
+from tools.formats.pack_block import HEADER, field_at
+from tools.formats.seal_installer import seal
+from tools.testing import carried
+from tools.testing.harness import installer, poll, signed_installer, test_per_row
+from tools.testing.places import (ACCESS_DENIED, ALREADY_EXISTS, AWAY, BANNER_LEFT, DAMAGED_TEXT, DESKTOP_LINK_TEXT,
+                                  EARLIER_STEP, EXE_TEXT, FOLDER_IN_THE_WAY, FOLDER_NAME, FOLDER_TEXT, INSTALL_CENTRE,
+                                  INSTALL_RECT, LINK_NAME, MENU_FOLDER_TEXT, MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND,
+                                  PAYLOAD, PROGRAM_FILES, PROGRAM_NAME, READ_ONLY_FILE, ROOT_PROFILE, SHARING_VIOLATION,
+                                  TARGET, InstallTestCase, Unprivileged, exe_text, folder_text, link_fields, picture,
+                                  profile_text, put_on_share, read_bytes, shown_path, temporary, write_bytes)
 
 FILE_EXISTS, DISK_FULL = 80, 112
-ALREADY_EXISTS = 183
 FILENAME_TOO_LONG = 206
 CLASS_NOT_REGISTERED = 0x80040154
 NO_DESKTOP = "无法确定桌面文件夹"
@@ -42,9 +45,9 @@ PAYLOAD_FILE = "the payload"
 USERS = "a user's own file"
 USER_BYTES = b"a user's own file\n"
 
-PF = "C:\\Program Files\\Velkorin"
-DESKTOP_LINK = "C:\\users\\root\\Desktop\\Velkorin7.5.lnk"
-MENU = "C:\\users\\root\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Velkorin"
+# The places of the install as Windows writes them.
+PF, DESKTOP_LINK, MENU = (shown_path(text) for text in (FOLDER_TEXT, DESKTOP_LINK_TEXT, MENU_FOLDER_TEXT))
+MENU_LINK = shown_path(MENU_LINK_TEXT)
 
 
 def ansi_path(size):
@@ -67,16 +70,20 @@ def link(target):
     return f"link to {target}"
 
 
-def installed(folder, exe=PAYLOAD_FILE, menu=MENU):
+def install_folder(program_files):
+    """The install folder as Windows writes it, for a ProgramFiles value."""
+    return shown_path(folder_text(program_files))
+
+
+def installed(folder, exe=PAYLOAD_FILE):
     """The trees of a whole install into folder, the links pointing at its executable."""
-    target = link(folder + "\\Quorvane7.5.exe")
-    return {folder: FOLDER, folder + "\\Quorvane7.5.exe": exe, DESKTOP_LINK: target, menu: FOLDER,
-            menu + "\\Velkorin7.5.lnk": target}
+    target = link(folder + "\\" + PROGRAM_NAME)
+    return {folder: FOLDER, folder + "\\" + PROGRAM_NAME: exe, DESKTOP_LINK: target, MENU: FOLDER, MENU_LINK: target}
 
 
-def own_names(temporary):
+def own_names(left):
     """The names beside a temporary under which the installer makes files of its own, to clear it with."""
-    return [temporary[:-1] + last for last in "{}[]"]
+    return [left[:-1] + last for last in "{}[]"]
 
 
 def without_desktop_link(files, **added):
@@ -88,7 +95,11 @@ def links_only(folder):
     return {path: what for path, what in installed(folder).items() if not path.startswith(folder)}
 
 
-Row = namedtuple("Row", "situation arrange env failures files colours", defaults=((),))
+# A row's box may show a path shortened in the middle only where the row says so (shortened): its lines are wider
+# than the box may be. Where lnkinfo cannot read the links' item list as the shell wrote it, the row says so
+# (item_list) and the links' other fields are checked.
+Row = namedtuple("Row", "situation arrange env failures files colours shortened item_list",
+                 defaults=((), False, True))
 
 ROWS = [
     Row("Program Files read-only", "read_only_program_files", None,
@@ -100,8 +111,15 @@ ROWS = [
         dict(links_only(PF), **{PF: EARLIER})),
     Row("executable held open", "hold_earlier_exe", None, [("写入程序文件", EXE_TEXT, SHARING_VIOLATION)],
         installed(PF, EARLIER)),
+    Row("earlier installation under a Program Files not writable", "earlier_exe_under_read_only_program_files",
+        None, [("写入程序文件", EXE_TEXT, ACCESS_DENIED)], installed(PF, EARLIER)),
+    Row("Start-menu programs folder not writable", "read_only_programs", None,
+        [("创建开始菜单文件夹", MENU_FOLDER_TEXT, ACCESS_DENIED), ("创建开始菜单快捷方式", MENU_LINK_TEXT, EARLIER_STEP)],
+        {path: what for path, what in installed(PF).items() if not path.startswith(MENU)}),
+    Row("earlier Start-menu link under a programs folder not writable", "earlier_menu_link_under_read_only_programs",
+        None, [("创建开始菜单快捷方式", MENU_LINK_TEXT, ACCESS_DENIED)], dict(installed(PF), **{MENU_LINK: EARLIER})),
     Row("disk full during the write", "full_disk", {"ProgramFiles": "R:\\"},
-        [("写入程序文件", "R:\\/Velkorin/Quorvane7.5.exe", DISK_FULL)], installed("R:\\Velkorin", EARLIER)),
+        [("写入程序文件", exe_text("R:\\"), DISK_FULL)], installed(install_folder("R:\\"), EARLIER)),
     Row("desktop folder read-only", "read_only_desktop", None,
         [("创建桌面快捷方式", DESKTOP_LINK_TEXT, ACCESS_DENIED)],
         {path: what for path, what in installed(PF).items() if path != DESKTOP_LINK}),
@@ -109,14 +127,14 @@ ROWS = [
     Row("Start-menu programs folder missing", "remove_programs", None,
         [("创建开始菜单文件夹", None, NO_PROGRAMS), ("创建开始菜单快捷方式", None, NO_PROGRAMS)],
         {path: what for path, what in installed(PF).items() if not path.startswith(MENU)}),
+    # Wine's shell names a link's parts from the desktop folder, which is gone: the Start-menu link has none.
     Row("desktop a dangling link", "dangle_desktop", None, [("创建桌面快捷方式", None, NO_DESKTOP)],
-        {path: what for path, what in installed(PF).items() if path != DESKTOP_LINK}),
+        {path: what for path, what in installed(PF).items() if path != DESKTOP_LINK}, item_list=False),
     # Whatever stands at the target refuses any user: no hint to run as administrator.
     # A read-only file at the temporary's name is named there, and stays: no right lifts it, no hint.
     Row("the executable's temporary read-only", "read_only_temporary", None,
-        [("写入程序文件", EXE_TEXT[:-1] + "~", READ_ONLY_FILE)],
-        dict({path: what for path, what in installed(PF).items() if not path.endswith(".exe")},
-             **{PF + "\\Quorvane7.5.ex~": EARLIER})),
+        [("写入程序文件", temporary(EXE_TEXT), READ_ONLY_FILE)],
+        dict({path: what for path, what in installed(PF).items() if path != TARGET}, **{temporary(TARGET): EARLIER})),
     Row("executable read-only", "read_only_exe", None, [("写入程序文件", EXE_TEXT, READ_ONLY_FILE)],
         installed(PF, EARLIER)),
     Row("desktop link read-only", "read_only_desktop_link", None,
@@ -137,55 +155,55 @@ ROWS = [
     Row("link object not registered", "unregister_shell_link", None,
         [("创建桌面快捷方式", DESKTOP_LINK_TEXT, CLASS_NOT_REGISTERED),
          ("创建开始菜单快捷方式", MENU_LINK_TEXT, CLASS_NOT_REGISTERED)],
-        {PF: FOLDER, PF + "\\Quorvane7.5.exe": PAYLOAD_FILE, MENU: FOLDER}),
+        {PF: FOLDER, TARGET: PAYLOAD_FILE, MENU: FOLDER}, shortened=True),
     # A temporary left by a killed install goes through a file of the installer's own made new beside it;
     # where none can be made, the step fails for the system's reason, and nothing else is touched: a refusing
     # folder is a matter of rights, a full disk is named at the temporary, which takes an inode.
     Row("a temporary link left on a read-only desktop", "leftover_on_read_only_desktop", None,
         [("创建桌面快捷方式", DESKTOP_LINK_TEXT, ACCESS_DENIED)],
-        without_desktop_link(installed(PF), **{DESKTOP_LINK[:-1] + "~": EARLIER})),
+        without_desktop_link(installed(PF), **{temporary(DESKTOP_LINK): EARLIER})),
     Row("a temporary link left on a desktop without free inodes", "leftover_on_desktop_without_inodes", None,
-        [("创建桌面快捷方式", DESKTOP_LINK_TEXT[:-1] + "~", DISK_FULL)],
-        without_desktop_link(installed(PF), **{DESKTOP_LINK[:-1] + "~": EARLIER})),
+        [("创建桌面快捷方式", temporary(DESKTOP_LINK_TEXT), DISK_FULL)],
+        without_desktop_link(installed(PF), **{temporary(DESKTOP_LINK): EARLIER})),
     # The user's files at those names, one of them reached through a symbolic link on the desktop, stay.
     Row("temporaries left, every name of the installer's own beside them taken", "own_names_taken", None,
-        [("写入程序文件", EXE_TEXT[:-1] + "~", FILE_EXISTS),
-         ("创建桌面快捷方式", DESKTOP_LINK_TEXT[:-1] + "~", FILE_EXISTS)],
-        dict({path: what for path, what in installed(PF).items() if path != DESKTOP_LINK and
-              not path.endswith(".exe")}, **{PF + "\\Quorvane7.5.ex~": EARLIER, DESKTOP_LINK[:-1] + "~": EARLIER},
-             **{name: USERS for name in own_names(PF + "\\Quorvane7.5.ex~")})),
-    Row("ProgramFiles unset", "own_drive_only", {"ProgramFiles": None}, [], installed("M:\\Velkorin")),
+        [("写入程序文件", temporary(EXE_TEXT), FILE_EXISTS), ("创建桌面快捷方式", temporary(DESKTOP_LINK_TEXT), FILE_EXISTS)],
+        dict({path: what for path, what in installed(PF).items() if path not in (DESKTOP_LINK, TARGET)},
+             **{temporary(TARGET): EARLIER, temporary(DESKTOP_LINK): EARLIER},
+             **{name: USERS for name in own_names(temporary(TARGET))})),
+    # Without it the install folder is "/Velkorin" on the installer's own drive.
+    Row("ProgramFiles unset", "own_drive_only", {"ProgramFiles": None}, [], installed(install_folder("M:\\"))),
     # Wine names a program started from a share "UNC\\server\\share\\…", which it cannot open as it is.
     Row("the installer started from a share", "from_share", None, [], installed(PF)),
     # A link holds no target longer than MAX_PATH; the long paths are shortened in the middle in the box.
     Row("ProgramFiles longer than 260 bytes", None, {"ProgramFiles": LONG_PROGRAM_FILES},
-        [("创建安装文件夹", LONG_PROGRAM_FILES + "/Velkorin", PATH_NOT_FOUND),
-         ("写入程序文件", LONG_PROGRAM_FILES + "/Velkorin/Quorvane7.5.exe", FILENAME_TOO_LONG),
+        [("创建安装文件夹", folder_text(LONG_PROGRAM_FILES), PATH_NOT_FOUND),
+         ("写入程序文件", exe_text(LONG_PROGRAM_FILES), FILENAME_TOO_LONG),
          ("创建桌面快捷方式", DESKTOP_LINK_TEXT, FILENAME_TOO_LONG),
          ("创建开始菜单快捷方式", MENU_LINK_TEXT, FILENAME_TOO_LONG)],
-        {MENU: FOLDER}),
+        {MENU: FOLDER}, shortened=True),
+    # lnkinfo reads the parts' names in another code page than the installer's, UTF-8.
     Row("ProgramFiles of 233 bytes: the executable's path fits", "long_program_files",
-        {"ProgramFiles": FITS_PROGRAM_FILES}, [], installed(FITS_PROGRAM_FILES + "\\Velkorin")),
+        {"ProgramFiles": FITS_PROGRAM_FILES}, [], installed(install_folder(FITS_PROGRAM_FILES)), item_list=False),
     Row("ProgramFiles of 238 bytes: the executable's path does not fit", "long_program_files",
         {"ProgramFiles": OVER_PROGRAM_FILES},
-        [("写入程序文件", OVER_PROGRAM_FILES + "/Velkorin/Quorvane7.5.exe", FILENAME_TOO_LONG),
+        [("写入程序文件", exe_text(OVER_PROGRAM_FILES), FILENAME_TOO_LONG),
          ("创建桌面快捷方式", DESKTOP_LINK_TEXT, FILENAME_TOO_LONG),
          ("创建开始菜单快捷方式", MENU_LINK_TEXT, FILENAME_TOO_LONG)],
-        {OVER_PROGRAM_FILES + "\\Velkorin": FOLDER, MENU: FOLDER}),
+        {install_folder(OVER_PROGRAM_FILES): FOLDER, MENU: FOLDER}, shortened=True),
     Row("a second install over the first", "install_once", None, [], installed(PF)),
     Row("an earlier, different executable in place", "earlier_exe", None, [], installed(PF)),
     Row("pictures that are not BMPs: the background and the install button's", "bad_pictures", None, [], {},
         [(BANNER_LEFT, "button face"), (INSTALL_RECT, "black")]),
 ]
 
-DAMAGED_TEXT = "运行时出错!\r\n\r\n错误信息：安装程序已损坏，请重新下载。\r\n"
 LAYOUT, PAYLOAD_RECORD = "layout", "payload"
 # A stored block with its size before it (shell/carried.S; shell/packed.h describes the block). Each change is
 # given those bytes; these are the places in them that the changes take.
 SIZE_AT = 0
-EXPANDED_SIZE_AT = carried.SIZE.size + carried.field_at("ExpandedSize")
-CRC_AT = carried.SIZE.size + carried.field_at("ExpandedCrc")
-STREAM = carried.SIZE.size + carried.HEADER.size
+EXPANDED_SIZE_AT = carried.SIZE.size + field_at("ExpandedSize")
+CRC_AT = carried.SIZE.size + field_at("ExpandedCrc")
+STREAM = carried.SIZE.size + HEADER.size
 # More than the 2 GiB of address space of a 32-bit process.
 PAST_THE_HEAP = 3 << 30
 
@@ -294,8 +312,8 @@ class FaultCase(InstallTestCase):
     def arrange_places(self):
         """The places a row watches, on a machine without an installation; its drives join them."""
         # The places the installer writes to, by their Windows names.
-        self.profile = "C:\\users\\" + self.wine_user
-        self.roots = {"C:\\Program Files": self.program_files,
+        self.profile = profile_text(self.wine_user)
+        self.roots = {PROGRAM_FILES: self.program_files,
                       self.profile: os.path.join(self.session.prefix, "drive_c", "users", self.wine_user),
                       self.profile + "\\Desktop": os.path.join(self.session.prefix, "home")}
         self.exe_copy = (None, None)
@@ -317,12 +335,23 @@ class FaultCase(InstallTestCase):
         self.assertGreater(len(self.payload), size, "expected a payload larger than the full disk")
         subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder], check=True)
         self.addCleanup(subprocess.run, ["umount", folder], check=True)
-        write_bytes(os.path.join(folder, "Velkorin", "Quorvane7.5.exe"), OLD_BYTES)
+        write_bytes(os.path.join(folder, FOLDER_NAME, PROGRAM_NAME), OLD_BYTES)
         self.drive("R", folder)
         self.roots["R:"] = folder
 
+    def earlier_exe_under_read_only_program_files(self):
+        self.earlier_exe()
+        self.read_only_program_files()
+
     def read_only_desktop(self):
         self.read_only(self.roots[self.profile + "\\Desktop"])
+
+    def read_only_programs(self):
+        self.read_only(self.programs)
+
+    def earlier_menu_link_under_read_only_programs(self):
+        write_bytes(self.menu_link, OLD_BYTES)
+        self.read_only_programs()
 
     def remove_programs(self):
         """Without the folder the shell names no Start-menu folder; the installer runs from a drive of its own,
@@ -346,9 +375,8 @@ class FaultCase(InstallTestCase):
         os.chmod(self.exe, 0o444)
 
     def read_only_temporary(self):
-        temporary = self.exe[:-1] + "~"
-        write_bytes(temporary, OLD_BYTES)
-        os.chmod(temporary, 0o444)
+        write_bytes(temporary(self.exe), OLD_BYTES)
+        os.chmod(temporary(self.exe), 0o444)
 
     def read_only_desktop_link(self):
         self.install_once()
@@ -374,7 +402,7 @@ class FaultCase(InstallTestCase):
         for name, at in (("notes.txt", self.desktop_link), ("tool.dat", self.exe)):
             write_bytes(os.path.join(desktop, name), f"the user's own {name}\n".encode())
             self.addCleanup(os.remove, os.path.join(desktop, name))
-            place_link(os.path.join(desktop, name), at[:-1] + "~" if temporaries else at)
+            place_link(os.path.join(desktop, name), temporary(at) if temporaries else at)
 
     def symlinks_at_targets(self):
         self.user_files_at(os.symlink)
@@ -387,11 +415,11 @@ class FaultCase(InstallTestCase):
 
     def killed_install(self):
         """What an install killed while writing leaves: a whole temporary executable, a temporary link."""
-        write_bytes(os.path.join(self.folder, "Quorvane7.5.ex~"), self.payload[:109568])
-        write_bytes(self.desktop_link[:-1] + "~", b"L" + bytes(75))
+        write_bytes(temporary(self.exe), self.payload[:109568])
+        write_bytes(temporary(self.desktop_link), b"L" + bytes(75))
 
     def leftover_on_read_only_desktop(self):
-        write_bytes(self.desktop_link[:-1] + "~", OLD_BYTES)
+        write_bytes(temporary(self.desktop_link), OLD_BYTES)
         self.read_only_desktop()
 
     def leftover_on_desktop_without_inodes(self):
@@ -400,7 +428,7 @@ class FaultCase(InstallTestCase):
         self.addCleanup(os.rmdir, folder)
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,nr_inodes=8", "tmpfs", folder], check=True)
         self.addCleanup(subprocess.run, ["umount", folder], check=True)
-        write_bytes(os.path.join(folder, "Velkorin7.5.ln~"), OLD_BYTES)
+        write_bytes(os.path.join(folder, temporary(LINK_NAME)), OLD_BYTES)
         for i in range(8):
             try:
                 write_bytes(os.path.join(folder, f"file{i}"), b"")
@@ -421,10 +449,10 @@ class FaultCase(InstallTestCase):
         """Temporaries left beside the executable and the desktop link, and at every name the installer would
         clear them with a user's file; on the desktop the first name is a symbolic link to the user's notes."""
         desktop = self.roots[self.profile + "\\Desktop"]
-        notes, link_temporary = os.path.join(desktop, "notes.txt"), self.desktop_link[:-1] + "~"
-        for temporary in (self.exe[:-1] + "~", link_temporary):
-            write_bytes(temporary, OLD_BYTES)
-            for name in own_names(temporary)[temporary == link_temporary:]:
+        notes, link_temporary = os.path.join(desktop, "notes.txt"), temporary(self.desktop_link)
+        for left in (temporary(self.exe), link_temporary):
+            write_bytes(left, OLD_BYTES)
+            for name in own_names(left)[left == link_temporary:]:
                 write_bytes(name, USER_BYTES)
         write_bytes(notes, b"the user's own notes\n")
         os.symlink("notes.txt", own_names(link_temporary)[0])
@@ -481,11 +509,13 @@ class FaultCase(InstallTestCase):
             return f"symbolic link to {os.readlink(path)}"
         if os.path.isdir(path):
             return FOLDER
-        if path.endswith(".lnk"):
-            return link(link_fields(path).get("Local path"))
         data = read_bytes(path)
         known = {self.payload: PAYLOAD_FILE, OLD_BYTES: EARLIER, USER_BYTES: USERS}
-        return known.get(data) or f"{len(data)} bytes, sha1 {hashlib.sha1(data).hexdigest()}"
+        if data in known:
+            return known[data]
+        if path.endswith(".lnk"):
+            return link(link_fields(path).get("Local path"))
+        return f"{len(data)} bytes, sha1 {hashlib.sha1(data).hexdigest()}"
 
     def snapshot(self):
         """Every file and folder under the roots, by Windows name, with what it holds."""
@@ -500,7 +530,7 @@ class FaultCase(InstallTestCase):
     def localised(self, row):
         """The row with the profile folder of the session's user in its paths."""
         def here(text):
-            return text.replace("C:\\users\\root\\", self.profile + "\\") if isinstance(text, str) else text
+            return text.replace(ROOT_PROFILE + "\\", self.profile + "\\") if isinstance(text, str) else text
 
         return row._replace(failures=[tuple(map(here, failure)) for failure in row.failures],
                             files={here(path): here(what) for path, what in row.files.items()})
@@ -521,12 +551,18 @@ class FaultCase(InstallTestCase):
             after = "Escape"
         elif row.failures:
             self.session.click(self.window, *INSTALL_CENTRE)
-            self.assertBoxShows(row.failures, self.read_box())
+            box = self.read_box()
+            if row.shortened:
+                self.assertBoxShows(row.failures, box)
+            else:
+                self.assertEqual(self.expected_box(row.failures), box, "expected these lines, every path whole")
+            self.assertFinishShown(False)
             self.session.key(self.window, "Escape")
             after = "Escape after the box"
         else:
             self.session.click(self.window, *INSTALL_CENTRE)
             self.wait_finish_shown()
+            self.assertFinishShown()
             self.session.click(self.window, *INSTALL_CENTRE)
             after = "a click on the finish button"
         code = self.program.exit_code()
@@ -535,12 +571,20 @@ class FaultCase(InstallTestCase):
         expected = {path: what for path, what in before.items() if not self.install_path(path)}
         expected.update(row.files)
         self.assertFilesEqual(expected, self.snapshot())
+        for name, what in row.files.items():
+            if what.startswith(link("")):
+                self.assertLink(self.unix_path(name), what[len(link("")):], row.item_list)
+
+    def unix_path(self, name):
+        """The Unix path of a file by its Windows name, below the deepest root that holds it."""
+        root = max((root for root in self.roots if name.startswith(root + "\\")), key=len)
+        return os.path.join(self.roots[root], *name[len(root) + 1:].split("\\"))
 
     @staticmethod
     def install_path(path):
         """A place the installer writes to, its temporaries included."""
         names = path.split("\\")
-        return "Velkorin" in names or names[-1] in ("Velkorin7.5.lnk", "Velkorin7.5.ln~")
+        return FOLDER_NAME in names or names[-1] in (LINK_NAME, temporary(LINK_NAME))
 
     def assertBoxShows(self, failures, text):
         """The box lists the failed steps; a path may be shortened in the middle, as head…tail of it."""
@@ -593,7 +637,7 @@ class FaultCase(InstallTestCase):
         data = bytearray(read_bytes(copy.installer()))
         copy.change(data, blocks)
         if copy.sealed:
-            carried.seal(data)
+            seal(data)
         exe = os.path.join(self.session.files.name, "damaged", os.path.basename(self.installer))
         write_bytes(exe, data)
         before = self.snapshot()

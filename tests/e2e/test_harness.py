@@ -8,7 +8,7 @@ import unittest
 
 from PIL import Image
 
-from tools.harness import E2ETestCase, Session, compare_to_bmp, poll
+from tools.testing.harness import WINDOW_CLASS, E2ETestCase, Session, compare_to_bmp, poll
 
 WINDOW_COLOUR = (0x20, 0x60, 0xA0)
 CHILD_COLOUR = (0xE0, 0x80, 0x10)
@@ -151,7 +151,7 @@ class PlainWindowTest(E2ETestCase):
         self.session.key(self.window, "m")
         iconic = poll(lambda: self.session.window()["iconic"], timeout=5)
         self.assertTrue(iconic, f"expected the window iconic after M, got {self.session.window()}")
-        self.session.probe("restore", "Velkorin.Window")
+        self.session.probe("restore", WINDOW_CLASS)
         restored = poll(lambda: not self.session.window()["iconic"], timeout=5)
         window = self.session.window()
         self.assertTrue(restored, f"expected the window restored, got {window}")
@@ -168,7 +168,7 @@ class PlainWindowTest(E2ETestCase):
                 self.end(self.program)
 
     def test_close_request_from_outside_ends_it_with_its_exit_code(self):
-        self.session.probe("close", "Velkorin.Window")
+        self.session.probe("close", WINDOW_CLASS)
         code = self.program.exit_code()
         self.assertEqual(3, code, f"expected exit status 3 after WM_CLOSE, got {code}")
         self.wait_output("close 0 0")
@@ -181,7 +181,7 @@ class PlainWindowTest(E2ETestCase):
             with self.subTest(code=posted):
                 program = self.session.start_program(fixture_exe())
                 self.session.wait_window(program)
-                self.session.probe("quit", "Velkorin.Window", posted)
+                self.session.probe("quit", WINDOW_CLASS, posted)
                 code, full = program.exit_code(), program.full_exit_code()
                 self.end(program)
                 self.assertEqual((expected, whole), (code, full), f"expected exit status {expected} and exit code "

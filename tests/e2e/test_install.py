@@ -16,11 +16,9 @@ import threading
 import time
 import unittest
 
-from tools.harness import poll
-from tools.places import (ACCESS_DENIED, AWAY, BANNER_ID, BANNER_LEFT, BOX_TITLE, DESKTOP_LINK_TEXT, EARLIER_STEP,
-                          EXE_TEXT, FINISH_ID, FOLDER_TEXT, INSTALL_CENTRE, INSTALL_RECT, MENU_FOLDER_TEXT,
-                          MENU_LINK_TEXT, OLD_BYTES, SHARING_VIOLATION, TARGET, InstallTestCase, read_bytes,
-                          write_bytes)
+from tools.testing.harness import poll
+from tools.testing.places import (ACCESS_DENIED, BOX_TITLE, DESKTOP_LINK_TEXT, EXE_TEXT, FINISH_ID, INSTALL_CENTRE,
+                                  PROGRAM_NAME, SHARING_VIOLATION, InstallTestCase, read_bytes, temporary)
 
 IN_MOVED_FROM, IN_MOVED_TO = 0x40, 0x80
 FAN_CLOEXEC, FAN_CLASS_CONTENT, FAN_MARK_ADD = 0x1, 0x4, 0x1
@@ -180,7 +178,7 @@ class InstallTest(InstallTestCase):
 
     def test_a_scanner_holding_the_new_executable_for_a_second_delays_the_install_only(self):
         os.makedirs(self.folder)
-        scanner = Scanner(self, self.folder, "Quorvane7.5.ex~", hold_ms=1000)
+        scanner = Scanner(self, self.folder, temporary(PROGRAM_NAME), hold_ms=1000)
         self.start()
         self.session.click(self.window, *INSTALL_CENTRE)
         self.wait_finish_shown()
@@ -193,7 +191,7 @@ class InstallTest(InstallTestCase):
         self.start()
         self.session.click(self.window, *INSTALL_CENTRE)
         self.wait_finish_shown()
-        renames = Renames(self.folder, "Quorvane7.5.exe")
+        renames = Renames(self.folder, PROGRAM_NAME)
         self.addCleanup(renames.close)
         runs = [("click", point, 1) for point in UNCOVERED] + [("double click", UNCOVERED[1], 2)]
         for gesture, point, count in runs:
@@ -212,60 +210,26 @@ class InstallTest(InstallTestCase):
 
 
 class FailureTest(InstallTestCase):
-    """Each failing step is listed in the box; the steps after it still run and nothing is lost."""
+    """A failing step is listed in the box and the steps after it still run; the rows of situations are the
+    fault matrix's (test_faults.py)."""
 
     def assertFailedInstall(self, failures):
         self.start()
         self.session.click(self.window, *INSTALL_CENTRE)
         self.assertEqual(self.expected_box(failures), self.read_box())
-        children = self.children()
-        self.assertEqual((False, False), (children[FINISH_ID]["visible"], children[BANNER_ID]["visible"]),
-                         "expected neither the finish button nor the banner after a failed install")
-        self.session.move_to(self.window, *AWAY)
-        self.assertScreenShows(INSTALL_RECT, "install_normal")
-        self.assertScreenShows(BANNER_LEFT, "background")
-
-    def test_program_files_not_writable(self):
-        self.read_only(self.program_files)
-        self.assertFailedInstall([("创建安装文件夹", FOLDER_TEXT, ACCESS_DENIED),
-                                  ("写入程序文件", EXE_TEXT, EARLIER_STEP)])
-        self.assertFalse(os.path.exists(self.folder), "expected no install folder")
-        self.assertLinks()
-
-    def test_earlier_installation_under_a_program_files_not_writable(self):
-        write_bytes(self.exe, OLD_BYTES)
-        self.read_only(self.program_files)
-        self.assertFailedInstall([("写入程序文件", EXE_TEXT, ACCESS_DENIED)])
-        self.assertTrue(read_bytes(self.exe) == OLD_BYTES, "expected the earlier executable kept as it was")
-        self.assertLinks()
-
-    def test_installed_application_running(self):
-        write_bytes(self.exe, OLD_BYTES)
-        self.hold(TARGET)
-        self.assertFailedInstall([("写入程序文件", EXE_TEXT, SHARING_VIOLATION)])
-        self.assertEqual(["Quorvane7.5.exe"], os.listdir(self.folder), "expected no file left beside it")
-        self.assertTrue(read_bytes(self.exe) == OLD_BYTES, "expected the running executable kept as it was")
-        self.assertLinks()
+        self.assertFinishShown(False)
 
     def test_a_scanner_holding_the_new_executable_longer_fails_the_step_at_the_temporary(self):
         """The move gives up after about two seconds; the temporary is named, as what stands in the way, with
         the system's words for it, and no administrator's hint: no right lifts a scanner's hold."""
         os.makedirs(self.folder)
-        scanner = Scanner(self, self.folder, "Quorvane7.5.ex~")
-        self.assertFailedInstall([("写入程序文件", EXE_TEXT[:-1] + "~", SHARING_VIOLATION)])
+        scanner = Scanner(self, self.folder, temporary(PROGRAM_NAME))
+        self.assertFailedInstall([("写入程序文件", temporary(EXE_TEXT), SHARING_VIOLATION)])
         scanner.assertScanned(self, released=False)
-        self.assertEqual(["Quorvane7.5.ex~"], os.listdir(self.folder), "expected the held temporary alone in "
+        self.assertEqual([temporary(PROGRAM_NAME)], os.listdir(self.folder), "expected the held temporary alone in "
                          "the install folder, no executable and no file beside it")
-        self.assertTrue(read_bytes(self.exe[:-1] + "~") == self.payload, "expected the held temporary whole")
+        self.assertTrue(read_bytes(temporary(self.exe)) == self.payload, "expected the held temporary whole")
         self.assertLinks()
-
-    def test_start_menu_programs_folder_not_writable(self):
-        self.read_only(self.programs)
-        self.assertFailedInstall([("创建开始菜单文件夹", MENU_FOLDER_TEXT, ACCESS_DENIED),
-                                  ("创建开始菜单快捷方式", MENU_LINK_TEXT, EARLIER_STEP)])
-        self.assertFalse(os.path.exists(self.menu_folder), "expected no Start-menu folder")
-        self.assertTrue(read_bytes(self.exe) == self.payload, "expected the executable installed")
-        self.assertTrue(os.path.exists(self.desktop_link), "expected the desktop link saved")
 
     def test_keys_typed_while_the_steps_run_do_not_answer_the_box(self):
         """Escape, Enter and Space pressed while the install works stay queued; the box that follows is
@@ -284,27 +248,6 @@ class FailureTest(InstallTestCase):
         still = self.session.probe("msgbox", BOX_TITLE, 0)
         self.assertEqual(box["hwnd"], still["hwnd"], "expected the box still up after the keys typed before it")
         self.assertEqual(self.expected_box([("创建桌面快捷方式", DESKTOP_LINK_TEXT, ACCESS_DENIED)]), self.read_box())
-
-    def test_earlier_start_menu_link_under_a_programs_folder_not_writable(self):
-        write_bytes(self.menu_link, OLD_BYTES)
-        self.read_only(self.programs)
-        self.assertFailedInstall([("创建开始菜单快捷方式", MENU_LINK_TEXT, ACCESS_DENIED)])
-        self.assertTrue(read_bytes(self.menu_link) == OLD_BYTES, "expected the earlier link kept as it was")
-
-
-class NoProgramFilesTest(InstallTestCase):
-    """With ProgramFiles unset the install folder is "/Velkorin" on the installer's own drive."""
-
-    def test_install_folder_lands_at_the_root_of_the_installer_drive(self):
-        exe, windows_exe = self.own_drive()
-        self.start({"ProgramFiles": None}, exe, windows_exe)
-        self.session.click(self.window, *INSTALL_CENTRE)
-        self.wait_finish_shown()
-
-        self.folder = os.path.join(os.path.dirname(exe), "Velkorin")
-        self.exe = os.path.join(self.folder, "Quorvane7.5.exe")
-        self.assertInstalled(target="M:\\Velkorin\\Quorvane7.5.exe")
-        self.assertFinishShown()
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@ import unittest
 import pefile
 
 import test_install
-from tools.places import InstallTestCase
+from tools.testing.places import InstallTestCase
 
 # Taken from its class, which stays out of this module, or all its tests would run here.
 WALK = test_install.InstallTest.test_first_install_puts_everything_in_place_and_the_finish_button_ends_it

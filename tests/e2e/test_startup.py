@@ -6,10 +6,11 @@ import struct
 import subprocess
 import unittest
 
-from tools.carried import with_layout
-from tools.harness import WINDOW_CLASS, E2ETestCase, Program, Session, SessionTestCase, installer, poll, test_per_row
-from tools.pack_layout import VERSION
-from tools.places import SHARING_VIOLATION, picture, put_on_share, read_bytes
+from tools.testing.carried import with_layout
+from tools.testing.harness import (WINDOW_CLASS, E2ETestCase, Program, Session, SessionTestCase, installer, poll,
+                                   test_per_row)
+from tools.formats.pack_layout import VERSION
+from tools.testing.places import SHARING_VIOLATION, picture, put_on_share, read_bytes
 
 LAYOUT_ERROR = "运行时出错!\r\n\r\n错误信息：载入窗口模板数据段出错!\r\n"
 START_WINDOW_ERROR = "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"

@@ -9,17 +9,18 @@ import unittest
 
 from PIL import Image
 
-from tools.harness import E2ETestCase, Session, compare_to_bmp, installer, poll
+from tools.testing.harness import E2ETestCase, Session, compare_to_bmp, control_id, installer, poll
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 WS_BORDER, WS_THICKFRAME, WS_CAPTION, WS_SYSMENU = 0x00800000, 0x00040000, 0x00C00000, 0x00080000
 WS_EX_TOOLWINDOW, WS_EX_APPWINDOW = 0x00000080, 0x00040000
-LABEL, INSTALL, CLOSE, MINIMISE = "0x1601001a", "0x16010002", "0x16010004", "0x16010005"
+LABEL, INSTALL, CLOSE, MINIMISE = (control_id(role) for role in ("NoteLabel", "InstallButton", "CloseButton",
+                                                                   "MinimiseButton"))
 # Top of the stacking first: identifier, rectangle, visible at start.
 CHILDREN = [
     (LABEL, [144, 344, 376, 32], True),
-    ("0x16010017", [0, 224, 504, 112], False),
-    ("0x16010016", [118, 219, 279, 117], False),
+    (control_id("BannerBox"), [0, 224, 504, 112], False),
+    (control_id("FinishButton"), [118, 219, 279, 117], False),
     (MINIMISE, [432, 0, 33, 30], True),
     (CLOSE, [465, 1, 34, 32], True),
     (INSTALL, [115, 219, 283, 125], True),

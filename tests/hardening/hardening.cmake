@@ -9,11 +9,9 @@ foreach(tool clang-tidy cppcheck)
 endforeach()
 
 # An overrun built as the installer's code is, run under Wine: the guard stops it.
-add_executable(stack_smash EXCLUDE_FROM_ALL tests/hardening/stack_smash.cpp)
+add_test_program(stack_smash tests/hardening/stack_smash.cpp)
 target_link_libraries(stack_smash PRIVATE shell_pure)
-target_link_libraries(stack_smash PRIVATE project_flags)
 target_compile_options(stack_smash PRIVATE -fstack-protector-strong)
-add_dependencies(all_tests stack_smash)
 add_test(NAME hardening_stack_guard COMMAND ${TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/hardening/test_stack_guard.py
     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:stack_smash>)
 set_tests_properties(hardening_stack_guard PROPERTIES FIXTURES_REQUIRED wine)

@@ -20,11 +20,10 @@ import subprocess
 import sys
 import tempfile
 
-from tools.harness import start_display
-from tools.places import link_fields
+from tools.testing.harness import start_display
+from tools.testing.places import DESCRIPTION, link_fields, mount_read_only
 
 # What each link in the links folder must hold, as lnkinfo reads it.
-DESCRIPTION = "实现计算机快速关机"
 LINKS = {
     "full.lnk": {"Description": DESCRIPTION, "Command line arguments": "/quick now",
                  "Working directory": "C:\\windows"},
@@ -125,9 +124,7 @@ def main():
         with open(os.path.join(source, "installed.exe"), "wb") as f:
             f.write(INSTALLED)
         put(source, LEFTOVER)
-        subprocess.run(["mount", "--bind", source, readonly], check=True)
-        mounted.append(readonly)
-        subprocess.run(["mount", "-o", "remount,bind,ro", readonly], check=True)
+        mount_read_only(source, readonly, mounted.append)
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", full], check=True)
         mounted.append(full)
         with open(os.path.join(full, "installed.exe"), "wb") as f:

@@ -65,21 +65,47 @@ bool Reads(const Image& image) {
 
 bool Inside(uint32_t at, uint32_t start, uint32_t size) { return at >= start && at < start + size; }
 
-TEST(FileSeal, LeavesOutTheSealTheChecksumTheCertificateEntryAndTheTable) {
-    const struct {
-        const char* name;
-        Image image;
-        std::vector<FileSpan> spans;
-    } cases[] = {
-        {"unsigned", Unsigned(), {{0x28, 0x2C}, {ChecksumAt, ChecksumAt + 4}, {EntryAt, EntryAt + 8}}},
+// An image changed by a case of a table, exactly its own size, so that
+// AddressSanitizer sees a read past it.
+struct ChangedImage {
+    const char* name;
+    Image image;
+    void (*change)(Image&);
+
+    Image Made() const {
+        Image changed = image;
+        change(changed);
+        changed.shrink_to_fit();
+        return changed;
+    }
+};
+
+// The two sealed images, with the spans the seal leaves out and the bytes
+// whose change it does not see. Unsigned, the entry's offset may change too,
+// since a size of 0 says there is no table; signed, a changed entry moves the
+// table over sealed bytes.
+struct SealedImage {
+    const char* name;
+    Image image;
+    std::vector<FileSpan> spans;
+    bool (*mayChange)(uint32_t at);
+};
+
+std::vector<SealedImage> SealedImages() {
+    return {
+        {"unsigned",
+         Unsigned(),
+         {{0x28, 0x2C}, {ChecksumAt, ChecksumAt + 4}, {EntryAt, EntryAt + 8}},
+         [](uint32_t at) { return Inside(at, ChecksumAt, 4) || Inside(at, EntryAt, 4); }},
         {"signed",
          Signed(),
-         {{0x28, 0x2C},
-          {ChecksumAt, ChecksumAt + 4},
-          {EntryAt, EntryAt + 8},
-          {TableAt, TableAt + TableSize}}},
+         {{0x28, 0x2C}, {ChecksumAt, ChecksumAt + 4}, {EntryAt, EntryAt + 8}, {TableAt, TableAt + TableSize}},
+         [](uint32_t at) { return Inside(at, ChecksumAt, 4) || Inside(at, TableAt, TableSize); }},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(FileSeal, LeavesOutTheSealTheChecksumTheCertificateEntryAndTheTable) {
+    for (const SealedImage& c : SealedImages()) {
         UnsealedSpans unsealed;
         ASSERT_TRUE(FindUnsealedSpans(c.image.data(), (uint32_t)c.image.size(), &unsealed)) << c.name;
         ASSERT_EQ(unsealed.count, c.spans.size()) << c.name;
@@ -91,20 +117,8 @@ TEST(FileSeal, LeavesOutTheSealTheChecksumTheCertificateEntryAndTheTable) {
 }
 
 // Each byte changed in turn: the seal still holds only where signing writes.
-// Unsigned, the entry's offset may change too, since a size of 0 says there
-// is no table; signed, a changed entry moves the table over sealed bytes.
 TEST(FileSeal, CoversEveryByteThatSigningDoesNotWrite) {
-    const struct {
-        const char* name;
-        Image image;
-        bool (*mayChange)(uint32_t at);
-    } cases[] = {
-        {"unsigned", Unsigned(),
-         [](uint32_t at) { return Inside(at, ChecksumAt, 4) || Inside(at, EntryAt, 4); }},
-        {"signed", Signed(),
-         [](uint32_t at) { return Inside(at, ChecksumAt, 4) || Inside(at, TableAt, TableSize); }},
-    };
-    for (const auto& c : cases) {
+    for (const SealedImage& c : SealedImages()) {
         ASSERT_TRUE(Holds(c.image)) << c.name << " as sealed";
         for (uint32_t at = 0; at < c.image.size(); at++) {
             Image changed = c.image;
@@ -115,31 +129,19 @@ TEST(FileSeal, CoversEveryByteThatSigningDoesNotWrite) {
 }
 
 TEST(FileSeal, ACutOrPaddedFileFailsItsSeal) {
-    const struct {
-        const char* name;
-        Image image;
-        void (*change)(Image&);
-    } cases[] = {
+    const ChangedImage cases[] = {
         {"unsigned, cut by a byte", Unsigned(), [](Image& i) { i.pop_back(); }},
         {"unsigned, a byte added", Unsigned(), [](Image& i) { i.push_back(0); }},
         {"signed, cut inside its table", Signed(), [](Image& i) { i.pop_back(); }},
         {"signed, a byte added after its table", Signed(), [](Image& i) { i.push_back(0); }},
     };
-    for (const auto& c : cases) {
-        Image image = c.image;
-        c.change(image);
-        EXPECT_FALSE(Holds(image)) << c.name;
-    }
+    for (const ChangedImage& c : cases) EXPECT_FALSE(Holds(c.Made())) << c.name;
 }
 
 // Headers that do not read as a 32-bit image's with its certificate table in
 // the file: refused, and nothing read past the end (AddressSanitizer).
 TEST(FileSeal, HeadersThatDoNotReadAreRefused) {
-    const struct {
-        const char* name;
-        Image image;
-        void (*change)(Image&);
-    } cases[] = {
+    const ChangedImage cases[] = {
         {"empty", Unsigned(), [](Image& i) { i.clear(); }},
         {"shorter than the DOS header", Unsigned(), [](Image& i) { i.resize(0x3F); }},
         {"the PE header inside the DOS header", Unsigned(), [](Image& i) { PutU32(i, 0x3C, 0x20); }},
@@ -157,13 +159,7 @@ TEST(FileSeal, HeadersThatDoNotReadAreRefused) {
         {"a certificate table that wraps past 4 GiB", Signed(),
          [](Image& i) { PutU32(i, EntryAt, 0xFFFFFFF0); }},
     };
-    for (const auto& c : cases) {
-        Image image = c.image;
-        c.change(image);
-        // Exactly its own size, so AddressSanitizer sees a read past it.
-        image.shrink_to_fit();
-        EXPECT_FALSE(Reads(image)) << c.name;
-    }
+    for (const ChangedImage& c : cases) EXPECT_FALSE(Reads(c.Made())) << c.name;
 }
 
 }  // namespace

@@ -201,8 +201,14 @@ TEST(Layout, RejectsMalformedBlobs) {
         spoil(blob);
         cases.push_back({what, blob});
     };
-    auto withControl = [&](const char* what, EntrySpec e) { cases.push_back({what, MakeLayout({e})}); };
-    auto withSelf = [&](const char* what, EntrySpec self) {
+    auto withControl = [&](const char* what, void (*spoil)(EntrySpec&)) {
+        EntrySpec e;
+        spoil(e);
+        cases.push_back({what, MakeLayout({e})});
+    };
+    auto withSelf = [&](const char* what, void (*spoil)(EntrySpec&)) {
+        EntrySpec self = WindowEntry();
+        spoil(self);
         cases.push_back({what, MakeLayout({EntrySpec()}, self)});
     };
 
@@ -230,34 +236,18 @@ TEST(Layout, RejectsMalformedBlobs) {
     withBlob("files short of their size", [](std::vector<uint8_t>& b) { b[12] = 1; });
     // The control's empty record ends the blob: its length word comes last.
     withBlob("a settings record longer than the rest", [](std::vector<uint8_t>& b) { b[b.size() - 4] = 1; });
-    EntrySpec e;
-    e.kind = 4;
-    withControl("unknown kind", e);
-    e = EntrySpec();
-    e.kind = KindWindow;
-    withControl("a second window entry", e);
-    e = EntrySpec();
-    e.id = 0x06010001;
-    withControl("a control with a window identifier", e);
-    e = EntrySpec();
-    e.bindingCount = MaxBindings + 1;
-    withControl("more bindings than an entry holds", e);
-    e = EntrySpec();
-    e.bindingCount = 1;
-    e.handlerNul = false;
-    withControl("a text without its NUL", e);
-    e = EntrySpec();
-    e.parent = 0x16010002;
-    withControl("a nested control", e);
-    e = EntrySpec();
-    e.width = -1;
-    withControl("a negative width", e);
-    e = EntrySpec();
-    e.flags = 8;
-    withControl("unknown flags", e);
-    EntrySpec self = WindowEntry();
-    self.kind = KindPicBox;
-    withSelf("a window whose first entry is a control", self);
+    withControl("unknown kind", [](EntrySpec& e) { e.kind = 4; });
+    withControl("a second window entry", [](EntrySpec& e) { e.kind = KindWindow; });
+    withControl("a control with a window identifier", [](EntrySpec& e) { e.id = 0x06010001; });
+    withControl("more bindings than an entry holds", [](EntrySpec& e) { e.bindingCount = MaxBindings + 1; });
+    withControl("a text without its NUL", [](EntrySpec& e) {
+        e.bindingCount = 1;
+        e.handlerNul = false;
+    });
+    withControl("a nested control", [](EntrySpec& e) { e.parent = 0x16010002; });
+    withControl("a negative width", [](EntrySpec& e) { e.width = -1; });
+    withControl("unknown flags", [](EntrySpec& e) { e.flags = 8; });
+    withSelf("a window whose first entry is a control", [](EntrySpec& self) { self.kind = KindPicBox; });
     cases.push_back({"no blob", {}});
 
     for (const Case& c : cases) {

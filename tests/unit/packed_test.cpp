@@ -1,4 +1,4 @@
-// The stored layout as the build compresses it (tools/pack_block.py), and
+// The stored layout as the build compresses it (tools/formats/pack_block.py), and
 // damaged copies of it: every damage is refused, and the output buffer is
 // exactly the recorded size, so AddressSanitizer sees any write past it.
 #include <gtest/gtest.h>

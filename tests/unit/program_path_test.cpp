@@ -5,11 +5,9 @@
 #include <string>
 
 #include "shell/program_path.h"
+#include "tests/unit/gbk.h"
 
 namespace {
-
-// The characters of code page 936.
-size_t GbkCharacterSize(unsigned char lead) { return lead >= 0x81 && lead <= 0xFE ? 2 : 1; }
 
 struct PathCase {
     const char* path;

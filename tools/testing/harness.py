@@ -14,7 +14,7 @@ among them first, since the build tree may lie in a folder that only root may
 enter.
 
 ctest runs each test by itself, side by side with others: a test's sessions
-run in its own copy of the run's prefix (tools/prefixes.py), since a session
+run in its own copy of the run's prefix (tools/testing/prefixes.py), since a session
 kills every Wine process of its prefix, and each on a display of its own.
 
 CTest passes the paths in the environment:
@@ -56,7 +56,7 @@ import unittest
 
 from PIL import Image
 
-from tools.prefixes import as_user, copy, wine_env
+from tools.testing.prefixes import as_user, copy, wine_env
 
 WINDOW_CLASS = "Velkorin.Window"
 BROWSER_KEY = r"HKCU\Software\Wine\WineBrowser"

@@ -1,4 +1,5 @@
-// The install operations against Wine's environment, file system and shell.
+// The install operations against Wine's environment, file system and shell,
+// and the payload record they write.
 // tests/install/run_install_tests.py runs this program with a read-only
 // folder, a nearly full disk and a folder for links (whose files it then
 // reads again with lnkinfo) named in environment variables.
@@ -109,13 +110,6 @@ protected:
     void TearDown() override { RemoveTree(scratch); }
     std::string scratch;
 };
-
-TEST(InstallTargets, DescriptionIsGbk) {
-    // 实现计算机快速关机 in code page 936, spelled out so the check does not
-    // depend on the charset this file is compiled with.
-    EXPECT_STREQ(ShortcutDescription,
-                 "\xCA\xB5\xCF\xD6\xBC\xC6\xCB\xE3\xBB\xFA\xBF\xEC\xCB\xD9\xB9\xD8\xBB\xFA");
-}
 
 TEST(InstallTargets, PayloadRecordIsThePayloadFile) {
     std::string file = ReadFileBytes(std::string("Z:") + PAYLOAD_FILE);

@@ -2,7 +2,7 @@
 """The tests of test scripts, for ctest, which runs each test by itself so that
 they run side by side (tests/e2e/cases.cmake):
 
-    cd tests/e2e && python3 -m tools.cases SCRIPT...
+    cd tests/e2e && python3 -m tools.testing.cases SCRIPT...
 
 prints "SCRIPT TEST [FIXTURE...]" a line, TEST as unittest takes it on
 SCRIPT's command line (Class.test): what unittest.main would run of SCRIPT,

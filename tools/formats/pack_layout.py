@@ -232,7 +232,7 @@ def depfile(windows, target, layout):
 
 
 def header(windows, source):
-    lines = [f"// Made by tools/pack_layout.py from {source}: each window and control by",
+    lines = [f"// Made by tools/formats/pack_layout.py from {source}: each window and control by",
              "// its role, as the layout names it. Not to be edited.",
              "#pragma once", '#include "shell/runtime.h"', ""]
     found = roles(windows)
@@ -253,7 +253,7 @@ def format_header():
     assert sorted(KINDS.values()) == list(range(len(KINDS))), "the reader finds a kind's fields by its number"
     magic = int.from_bytes(MAGIC, "little")
     return "\n".join([
-        "// Made by tools/pack_layout.py --format: the layout description's numbers.",
+        "// Made by tools/formats/pack_layout.py --format: the layout description's numbers.",
         "// Not to be edited.",
         "#pragma once", "#include <stdint.h>", "",
         f'constexpr uint32_t LayoutMagic = 0x{magic:08X}u /* "{MAGIC.decode()}" */, LayoutVersion = {VERSION};',
@@ -264,7 +264,7 @@ def format_header():
 
 
 def fields_header():
-    lines = ["// Made by tools/pack_layout.py --format: each kind's settings record, field",
+    lines = ["// Made by tools/formats/pack_layout.py --format: each kind's settings record, field",
              "// by field in record order, as the members of its settings that the reader",
              "// fills. Not to be edited.",
              "#pragma once", "#include <stddef.h>", "", '#include "shell/layout.h"', "",
@@ -310,7 +310,7 @@ def main():
         windows = parse(args.layout)
         data = pack(windows, os.path.dirname(args.layout))
         outputs = [(args.blob, data, "wb")]
-        source = os.path.relpath(args.layout, os.path.join(os.path.dirname(__file__), ".."))
+        source = os.path.relpath(args.layout, os.path.join(os.path.dirname(__file__), "..", ".."))
         if args.header:
             outputs.append((args.header, header(windows, source), "w"))
         if args.names:

@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "install/report.h"
+#include "tests/unit/gbk.h"
 
 namespace {
-
-size_t GbkCharacterSize(unsigned char lead) { return lead >= 0x81 && lead <= 0xFE ? 2 : 1; }
 
 // The report as the box gets it: the paths marked <like this> and the
 // system's words {like this}, so each check also sees which code page every

@@ -2,7 +2,7 @@
 # Builds the installed application, assets/Quorvane7.5.exe, from
 # assets/payload/Quorvane.cs with Debian's Mono C# compiler (package mono-mcs).
 #
-# Usage: tools/build_payload.sh [OUTPUT]   (default assets/Quorvane7.5.exe;
+# Usage: tools/assets/build_payload.sh [OUTPUT]   (default assets/Quorvane7.5.exe;
 # the tests build into a scratch file to check that the committed one is what
 # this script makes)
 #
@@ -16,11 +16,11 @@
 # icon and compiler give the same bytes, wherever the tree lies.
 #
 # The normal build does not run this script: it embeds the committed
-# executable.  Rerun it (after tools/draw_icon.py, if the icon changed) and
+# executable.  Rerun it (after tools/assets/draw_icon.py, if the icon changed) and
 # commit the result.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 src="$root/assets/payload/Quorvane.cs"
 icon="$root/assets/icon.ico"
 out="${1:-$root/assets/Quorvane7.5.exe}"
@@ -31,7 +31,7 @@ command -v mcs >/dev/null 2>&1 || {
     exit 1
 }
 [ -f "$icon" ] || {
-    echo "build_payload.sh: $icon missing; run tools/draw_icon.py first" >&2
+    echo "build_payload.sh: $icon missing; run tools/assets/draw_icon.py first" >&2
     exit 1
 }
 

@@ -20,7 +20,7 @@ stay crisp while the rounded parts are anti-aliased.
 
 The output is byte-identical on every run (no time stamps, fixed order).
 
-Usage: /usr/bin/python3 tools/draw_icon.py [--ico PATH] [--preview PATH]
+Usage: /usr/bin/python3 tools/assets/draw_icon.py [--ico PATH] [--preview PATH]
 """
 import argparse
 import io
@@ -30,7 +30,7 @@ import sys
 
 from PIL import Image, ImageDraw, ImageFont
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # (size, bits per pixel, stored as PNG) in directory order.
 ENTRIES = [

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Wine prefixes: one made for a test run, and a copy of it for each test.
 
-    python3 -m tools.prefixes make PREFIX [--unprivileged]
-    python3 -m tools.prefixes remove PREFIX --unprivileged
-    python3 -m tools.prefixes run PREFIX PROGRAM [ARGS...]
+    python3 -m tools.testing.prefixes make PREFIX [--unprivileged]
+    python3 -m tools.testing.prefixes remove PREFIX --unprivileged
+    python3 -m tools.testing.prefixes run PREFIX PROGRAM [ARGS...]
 
 make makes a fresh prefix with wineboot, as root or, with --unprivileged, as
 the user velkorin-e2e; remove --unprivileged removes that user's once its

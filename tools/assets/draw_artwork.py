@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Draws the ten pictures that the installer embeds.
 
-Run:  /usr/bin/python3 tools/draw_artwork.py
+Run:  PYTHONPATH=. /usr/bin/python3 -m tools.assets.draw_artwork
 
 Needs Debian's python3-pil and fonts-wqy-zenhei.  Rewrites the ten pictures
 that assets/layout.txt names (MainWindow's background, the installing banner
@@ -29,9 +29,9 @@ import struct
 
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
-from pack_layout import parse, places
+from tools.formats.pack_layout import parse, places
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ASSETS = os.path.join(ROOT, "assets")
 DOCS = os.path.join(ROOT, "docs")
 FONT_FILE = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"
@@ -469,7 +469,7 @@ def contact_sheet(pictures):
     top = 48
     sheet = Image.new("RGB", (sheet_w, top + sum(heights)), (232, 235, 240))
     d = ImageDraw.Draw(sheet)
-    d.text((pad, 14), "Velkorin 7.5 installer: the ten embedded pictures (tools/draw_artwork.py)",
+    d.text((pad, 14), "Velkorin 7.5 installer: the ten embedded pictures (tools/assets/draw_artwork.py)",
            font=title_font, fill=(30, 36, 48))
     y = top
     for row, rh in zip(rows, heights):

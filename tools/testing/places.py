@@ -2,6 +2,15 @@
 """What the install tests share: where the installer puts things in the run's
 prefix, the texts it shows, and a test case that starts it and reads its box.
 
+The names, paths and texts that the tests expect of the installer are
+written apart from the installer's own on purpose (install/targets.cpp, the
+texts of install/ and shell/): they are the tests' oracles, what a user is
+to see, so that a change of one in the program fails the tests until it is
+made here too. Each is written once: here what more than one suite expects,
+in its suite what one alone does. The identifiers and places of the controls
+are the layout's, read from the build (layout_entry, control_id); tests that
+check the layout against their own tables keep those values on purpose.
+
 Wine runs as root here, which ignores file permissions, so a place that may
 not be written is a read-only bind mount of itself; Wine reports that as
 access refused. A read-only file refuses only a user other than root, whom
@@ -14,13 +23,14 @@ import shutil
 import struct
 import subprocess
 import tempfile
+from collections import namedtuple
 
-from tools import carried
-from tools.harness import (IDOK, WINDOW_CLASS, Session, SessionTestCase, compare_to_bmp, control_id, layout_entry,
-                           poll)
-from tools.prefixes import copy, unprivileged, unprivileged_user
+from tools.testing import carried
+from tools.testing.harness import (IDOK, WINDOW_CLASS, Session, SessionTestCase, compare_to_bmp, control_id,
+                                   layout_entry, poll)
+from tools.testing.prefixes import copy, unprivileged, unprivileged_user
 
-ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
 DESCRIPTION = "实现计算机快速关机"
 FINISH_ID, BANNER_ID = control_id("FinishButton"), control_id("BannerBox")
@@ -31,7 +41,7 @@ INSTALL_CENTRE = (INSTALL_RECT[0] + INSTALL_RECT[2] // 2, INSTALL_RECT[1] + INST
 BANNER_LEFT = (BANNER["rect"][0], BANNER["rect"][1], INSTALL_RECT[0] - BANNER["rect"][0], BANNER["rect"][3])
 # The pictures by the name picture() takes, as the layout names their files.
 BACKGROUND = os.path.splitext(layout_entry("MainWindow")["files"]["picture"])[0]
-FINISH_NORMAL = os.path.splitext(FINISH["files"]["normal"])[0]
+INSTALL_NORMAL, FINISH_NORMAL = (os.path.splitext(entry["files"]["normal"])[0] for entry in (INSTALL, FINISH))
 AWAY = (20, 150)
 # What a screen reader is told each element is called, by its role in the layout: the words on its face,
 # the window's the product's.
@@ -40,6 +50,8 @@ ACCESSIBLE_NAMES = {"MainWindow": "Velkorin 7.5 安装程序",
                     "FinishButton": "安装完成", "MinimiseButton": "最小化", "CloseButton": "关闭",
                     "InstallButton": "快速安装"}
 BOX_TITLE = "安装未完成"
+# The runtime's box for a damaged installer.
+DAMAGED_TEXT = "运行时出错!\r\n\r\n错误信息：安装程序已损坏，请重新下载。\r\n"
 # What helps where a folder refused, and where the user declined the system's prompt for the rights.
 ADMINISTRATOR_LINE = "请使用管理员账户重试。"
 PROMPT_LINE = "请重试，并在系统询问是否允许更改时选择“是”。"
@@ -49,19 +61,45 @@ HIDDEN_FILE = "该文件为隐藏或系统文件"
 FOLDER_IN_THE_WAY = "此处已有同名文件夹"
 EARLIER_STEP = "上一步未能完成"
 CANCELLED = 1223
-ACCESS_DENIED, PATH_NOT_FOUND, SHARING_VIOLATION = 5, 3, 32
+ACCESS_DENIED, PATH_NOT_FOUND, SHARING_VIOLATION, ALREADY_EXISTS = 5, 3, 32, 183
 SW_SHOW = 5
 HAS_ID_LIST, HAS_LINK_INFO = 0x01, 0x02
 OLD_BYTES = b"an earlier build of the application\n" * 64
 
-# The paths as the installer builds them: folder value, then the suffix.
-PROGRAMS_TEXT = "C:\\users\\root\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\"
-FOLDER_TEXT = "C:\\Program Files/Velkorin"
-EXE_TEXT = "C:\\Program Files/Velkorin/Quorvane7.5.exe"
-DESKTOP_LINK_TEXT = "C:\\users\\root\\Desktop\\/Velkorin7.5.lnk"
-MENU_FOLDER_TEXT = PROGRAMS_TEXT + "/Velkorin"
-MENU_LINK_TEXT = PROGRAMS_TEXT + "/Velkorin/Velkorin7.5.lnk"
-TARGET = "C:\\Program Files\\Velkorin\\Quorvane7.5.exe"
+# What the install is called: its folder (in Program Files and in the Start menu), the program, the links.
+FOLDER_NAME, PROGRAM_NAME, LINK_NAME = "Velkorin", "Quorvane7.5.exe", "Velkorin7.5.lnk"
+# The system's Program Files, as Wine gives it; the Start menu's programs folder in a profile.
+PROGRAM_FILES = "C:\\Program Files"
+PROGRAMS_FOLDERS = ("AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs")
+
+
+def profile_text(user):
+    """The profile folder of the Wine user of that name, which Wine names after the Unix user."""
+    return "C:\\users\\" + user
+
+
+def folder_text(program_files):
+    """The install folder's path as the installer builds it from ProgramFiles' value: the value, then the
+    suffix."""
+    return program_files + "/" + FOLDER_NAME
+
+
+def exe_text(program_files):
+    return folder_text(program_files) + "/" + PROGRAM_NAME
+
+
+def temporary(path):
+    """The temporary beside a target that the installer writes its bytes to first: the last character "~"."""
+    return path[:-1] + "~"
+
+
+# The paths as the installer builds them for root, whose profile the rows of other users replace.
+ROOT_PROFILE = profile_text("root")
+FOLDER_TEXT, EXE_TEXT = folder_text(PROGRAM_FILES), exe_text(PROGRAM_FILES)
+DESKTOP_LINK_TEXT = ROOT_PROFILE + "\\Desktop\\/" + LINK_NAME
+PROGRAMS_TEXT = "\\".join((ROOT_PROFILE,) + PROGRAMS_FOLDERS) + "\\"
+MENU_FOLDER_TEXT = PROGRAMS_TEXT + "/" + FOLDER_NAME
+MENU_LINK_TEXT = MENU_FOLDER_TEXT + "/" + LINK_NAME
 
 
 def shown_path(text):
@@ -70,6 +108,24 @@ def shown_path(text):
     text = text.replace("/", "\\")
     lead = "\\\\" if text.startswith("\\\\") else ""
     return lead + re.sub(r"\\+", lambda _: "\\", text[len(lead):])
+
+
+# The executable's path as Windows writes it, where the links point.
+TARGET = shown_path(EXE_TEXT)
+
+
+# Where the installer puts things in a prefix, as Unix paths.
+InstallPaths = namedtuple("InstallPaths", "program_files programs folder exe desktop_link menu_folder menu_link")
+
+
+def install_paths(prefix, user):
+    """The places of an install in prefix for the Wine user of that name; the desktop is the prefix's home."""
+    # C:\ is the prefix's drive_c.
+    program_files = os.path.join(prefix, "drive_c", *PROGRAM_FILES[3:].split("\\"))
+    programs = os.path.join(prefix, "drive_c", "users", user, *PROGRAMS_FOLDERS)
+    folder, menu_folder = os.path.join(program_files, FOLDER_NAME), os.path.join(programs, FOLDER_NAME)
+    return InstallPaths(program_files, programs, folder, os.path.join(folder, PROGRAM_NAME),
+                        os.path.join(prefix, "home", LINK_NAME), menu_folder, os.path.join(menu_folder, LINK_NAME))
 
 
 def picture(name):
@@ -111,6 +167,14 @@ def link_fields(path):
     return fields
 
 
+def mount_read_only(folder, at, undo):
+    """Mounts the folder at `at` read-only, which refuses root too, as Wine runs here; undo(at) is called as
+    soon as there is a mount to undo."""
+    subprocess.run(["mount", "--bind", folder, at], check=True)
+    undo(at)
+    subprocess.run(["mount", "-o", "remount,bind,ro", at], check=True)
+
+
 def put_on_share(session, exe, add_cleanup):
     """Copies exe to a folder that Wine gives as the share \\\\server\\share: Wine maps \\\\SERVER\\SHARE to its
     prefix's dosdevices/unc/SERVER/SHARE. Gives the copy's Unix and Windows paths, for start."""
@@ -145,14 +209,8 @@ class InstallTestCase(SessionTestCase):
         prefix = cls.session.prefix
         # Wine names the profile folder after the Unix user.
         cls.wine_user = pwd.getpwuid(cls.session.user[0]).pw_name if cls.session.user else "root"
-        cls.program_files = os.path.join(prefix, "drive_c", "Program Files")
-        cls.programs = os.path.join(prefix, "drive_c", "users", cls.wine_user, "AppData", "Roaming", "Microsoft",
-                                    "Windows", "Start Menu", "Programs")
-        cls.folder = os.path.join(cls.program_files, "Velkorin")
-        cls.exe = os.path.join(cls.folder, "Quorvane7.5.exe")
-        cls.desktop_link = os.path.join(prefix, "home", "Velkorin7.5.lnk")
-        cls.menu_folder = os.path.join(cls.programs, "Velkorin")
-        cls.menu_link = os.path.join(cls.menu_folder, "Velkorin7.5.lnk")
+        (cls.program_files, cls.programs, cls.folder, cls.exe, cls.desktop_link, cls.menu_folder,
+         cls.menu_link) = install_paths(prefix, cls.wine_user)
         cls.payload = read_bytes(PAYLOAD)
 
     def setUp(self):
@@ -162,8 +220,8 @@ class InstallTestCase(SessionTestCase):
             shutil.rmtree(self.desktop_link)
         elif os.path.lexists(self.desktop_link):
             os.remove(self.desktop_link)
-        if os.path.lexists(self.desktop_link[:-1] + "~"):
-            os.remove(self.desktop_link[:-1] + "~")
+        if os.path.lexists(temporary(self.desktop_link)):
+            os.remove(temporary(self.desktop_link))
 
     def start(self, windows_env=None, exe=None, windows_exe=None):
         """Starts the installer, or the copy exe, which windows_exe may name on a drive other than Z:."""
@@ -246,44 +304,48 @@ class InstallTestCase(SessionTestCase):
         self.assertMatchesBmp(self.session.screenshot(), x, y, picture(name), region)
 
     def assertInstalled(self, target=TARGET):
-        self.assertEqual(["Quorvane7.5.exe"], os.listdir(self.folder), "expected the install folder to hold "
-                         "the executable alone")
+        self.assertEqual([PROGRAM_NAME], os.listdir(self.folder), "expected the install folder to hold the "
+                         "executable alone")
         self.assertTrue(read_bytes(self.exe) == self.payload, "expected the installed executable byte-identical "
                         "to assets/Quorvane7.5.exe")
-        self.assertEqual(["Velkorin7.5.lnk"], os.listdir(self.menu_folder),
+        self.assertEqual([LINK_NAME], os.listdir(self.menu_folder),
                          "expected the Start-menu folder to hold its link alone")
         self.assertLinks(target)
 
     def assertLinks(self, target=TARGET):
-        """Both links point at the target, their item list naming it part by part as Windows writes it, with
-        the description, shown as SW_SHOW, and with no working folder, arguments, icon or hotkey."""
+        for link in (self.desktop_link, self.menu_link):
+            self.assertLink(link, target)
+
+    def assertLink(self, link, target=TARGET, item_list=True):
+        """The link points at the target, its item list (unless item_list is False) naming it part by part as
+        Windows writes it, with the description, shown as SW_SHOW, and with no working folder, arguments, icon
+        or hotkey."""
         volume, parts = target[:3], target[3:].split("\\")
         # Below a file that stands at the install folder's name the shell can name no part: none at all.
         items = [] if target == TARGET and os.path.isfile(self.folder) else [volume, *parts]
-        for link in (self.desktop_link, self.menu_link):
-            self.assertTrue(os.path.exists(link), f"expected the link {link}, there is none")
-            fields = link_fields(link)
-            self.assertEqual((target, items, DESCRIPTION, SW_SHOW),
-                             (fields.get("Local path"), fields["Items"], fields.get("Description"),
-                              fields["Show command"]),
-                             f"expected {link} to point at the executable with the description")
-            unset = {name: fields.get(name) for name in ("Working directory", "Command line arguments",
-                                                         "Icon location", "Relative path")}
-            self.assertEqual(({name: None for name in unset}, "0"), (unset, fields.get("Hot Key value")),
-                             f"expected {link} to set no other field")
+        self.assertTrue(os.path.exists(link), f"expected the link {link}, there is none")
+        fields = link_fields(link)
+        got = (fields.get("Local path"), fields["Items"], fields.get("Description"), fields["Show command"])
+        self.assertEqual((target, items if item_list else got[1], DESCRIPTION, SW_SHOW), got,
+                         f"expected {link} to point at the executable with the description")
+        unset = {name: fields.get(name) for name in ("Working directory", "Command line arguments", "Icon location",
+                                                     "Relative path")}
+        self.assertEqual(({name: None for name in unset}, "0"), (unset, fields.get("Hot Key value")),
+                         f"expected {link} to set no other field")
 
-    def assertFinishShown(self):
+    def assertFinishShown(self, shown=True):
+        """After the install the finish button shows and the banner is hidden; after a failed one (shown False)
+        neither shows, the window as before the click. Beside the buttons lies the background."""
         children = self.children()
-        self.assertEqual((True, False), (children[FINISH_ID]["visible"], children[BANNER_ID]["visible"]),
-                         "expected the finish button visible and the banner hidden")
+        self.assertEqual((shown, False), (children[FINISH_ID]["visible"], children[BANNER_ID]["visible"]),
+                         "expected the finish button visible and the banner hidden" if shown else
+                         "expected neither the finish button nor the banner after a failed install")
         self.session.move_to(self.window, *AWAY)
-        self.assertScreenShows(FINISH_RECT, FINISH_NORMAL)
+        self.assertScreenShows(*((FINISH_RECT, FINISH_NORMAL) if shown else (INSTALL_RECT, INSTALL_NORMAL)))
         self.assertScreenShows(BANNER_LEFT, BACKGROUND)
 
     def read_only(self, path):
-        subprocess.run(["mount", "--bind", path, path], check=True)
-        self.addCleanup(subprocess.run, ["umount", path], check=True)
-        subprocess.run(["mount", "-o", "remount,bind,ro", path], check=True)
+        mount_read_only(path, path, lambda at: self.addCleanup(subprocess.run, ["umount", at], check=True))
 
     def hold(self, path):
         """Holds the file open with no sharing from a second program, as a running application does."""

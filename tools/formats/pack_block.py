@@ -43,7 +43,7 @@ def pack(data, **tuning):
 
 
 def format_header():
-    lines = ["// Made by tools/pack_block.py --format: where each field of a stored block's",
+    lines = ["// Made by tools/formats/pack_block.py --format: where each field of a stored block's",
              "// header lies. Not to be edited.",
              "#pragma once", "#include <stdint.h>", ""]
     for name, code in HEADER_FIELDS:

@@ -1,3 +1,7 @@
+# Every test of the project, from this one entry: GoogleTest, the helper that
+# adds a program the tests run, the Wine prefixes they run in, then each
+# folder's tests (tests/FOLDER/FOLDER.cmake).
+#
 # Unit tests: GoogleTest, built with the same toolchain as the program; the
 # cross build runs them under Wine through the emulator of the toolchain.
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
@@ -15,52 +19,40 @@ endif()
 # Test programs are built by the all_tests target, not by a plain build.
 add_custom_target(all_tests)
 
-# Tests of the logic without Win32 calls: these also build natively.
-add_executable(pure_tests EXCLUDE_FROM_ALL
-    tests/unit/bmp_test.cpp
-    tests/unit/command_line_test.cpp
-    tests/unit/elevated_request_test.cpp
-    tests/unit/elevation_test.cpp
-    tests/unit/error_text_test.cpp
-    tests/unit/file_seal_test.cpp
-    tests/unit/label_format_test.cpp
-    tests/unit/install_report_test.cpp
-    tests/unit/layout_test.cpp
-    tests/unit/packed_test.cpp
-    tests/unit/picbtn_state_test.cpp
-    tests/unit/program_path_test.cpp
-)
-target_link_libraries(pure_tests PRIVATE install_pure GTest::gtest_main project_flags)
-target_compile_definitions(pure_tests PRIVATE LAYOUT_BLOB="${LAYOUT_BLOB}" LAYOUT_PACK="${LAYOUT_PACK}")
-add_dependencies(pure_tests layout_blob layout_pack)
-add_test(NAME pure_tests COMMAND pure_tests)
-add_dependencies(all_tests pure_tests)
-
-# The embedded assets held to what the window and the install need of them.
-foreach(check pictures icon payload)
-    add_test(NAME assets_${check} COMMAND ${TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/assets/test_${check}.py)
-endforeach()
+# add_test_program(NAME [WIN32 | SHARED] SOURCE...): a program (a DLL with
+# SHARED) that the tests build and run, with the project's flags, made by
+# all_tests.
+function(add_test_program name)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "WIN32;SHARED" "" "")
+    if(ARG_SHARED)
+        add_library(${name} SHARED EXCLUDE_FROM_ALL ${ARG_UNPARSED_ARGUMENTS})
+    elseif(ARG_WIN32)
+        add_executable(${name} WIN32 EXCLUDE_FROM_ALL ${ARG_UNPARSED_ARGUMENTS})
+    else()
+        add_executable(${name} EXCLUDE_FROM_ALL ${ARG_UNPARSED_ARGUMENTS})
+    endif()
+    target_link_libraries(${name} PRIVATE project_flags)
+    add_dependencies(all_tests ${name})
+endfunction()
 
 if(WIN32)
     # One Wine prefix made per test run before the first Wine test; every Wine
     # test runs in a copy of its own, side by side with the others
-    # (tools/prefixes.py), the unit tests through the emulator.
+    # (tools/testing/prefixes.py), the unit tests through the emulator.
     set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
     # The second build tree that tests/signing signs, whose installer the
     # end-to-end tests take too.
     set(SIGNING_WORK ${CMAKE_BINARY_DIR}/signing)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${TEST_PYTHON} -m tools.prefixes run ${WINE_PREFIX})
-    set_target_properties(pure_tests PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}")
-    add_test(NAME wine_prefix COMMAND ${TEST_PYTHON} -m tools.prefixes make ${WINE_PREFIX})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${TEST_PYTHON} -m tools.testing.prefixes run ${WINE_PREFIX})
+    add_test(NAME wine_prefix COMMAND ${TEST_PYTHON} -m tools.testing.prefixes make ${WINE_PREFIX})
     set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
-    set_tests_properties(pure_tests PROPERTIES FIXTURES_REQUIRED wine)
     # The unprivileged user's prefix, for the tests whose classes name it alone:
     # outside the build tree, which that user may not be let into, and removed
-    # once they have run (tools/prefixes.py).
+    # once they have run (tools/testing/prefixes.py).
     add_test(NAME wine_prefix_unprivileged
-        COMMAND ${TEST_PYTHON} -m tools.prefixes make ${WINE_PREFIX} --unprivileged)
+        COMMAND ${TEST_PYTHON} -m tools.testing.prefixes make ${WINE_PREFIX} --unprivileged)
     add_test(NAME wine_prefix_unprivileged_removed
-        COMMAND ${TEST_PYTHON} -m tools.prefixes remove ${WINE_PREFIX} --unprivileged)
+        COMMAND ${TEST_PYTHON} -m tools.testing.prefixes remove ${WINE_PREFIX} --unprivileged)
     set_tests_properties(wine_prefix_unprivileged PROPERTIES FIXTURES_SETUP wine_unprivileged)
     set_tests_properties(wine_prefix_unprivileged_removed PROPERTIES FIXTURES_CLEANUP wine_unprivileged)
     # The native builds, each in a tree of its own, while the Wine tests run.
@@ -68,10 +60,15 @@ if(WIN32)
     add_test(NAME fuzz_tests COMMAND ${CMAKE_SOURCE_DIR}/tests/preset-tests.sh fuzz all)
     # The fuzzers run at once, each on a core of its own.
     set_tests_properties(fuzz_tests PROPERTIES PROCESSORS 4)
+endif()
+
+include(tests/unit/unit.cmake)
+include(tests/assets/assets.cmake)
+if(WIN32)
+    include(tests/install/install.cmake)
+    include(tests/e2e/e2e.cmake)
+    include(tests/hardening/hardening.cmake)
     include(tests/limited/limited.cmake)
     include(tests/win7/win7.cmake)
-    include(tests/e2e/e2e.cmake)
-    include(tests/unit/install_tests.cmake)
-    include(tests/hardening/hardening.cmake)
     include(tests/signing/signing.cmake)
 endif()

@@ -1,15 +1,15 @@
 #!/usr/bin/python3
-"""The blocks a built installer carries compressed (tools/pack_block.py): the
+"""The blocks a built installer carries compressed (tools/formats/pack_block.py): the
 layout description and the payload record, found in the installer and put
 back changed. Each stored block follows its 32-bit size (shell/carried.S). A
 copy changed on purpose is sealed again as the build seals
-(tools/seal_installer.py), so that what it holds, not the check of the whole
+(tools/formats/seal_installer.py), so that what it holds, not the check of the whole
 file, meets the installer."""
 import os
 import struct
 
-from tools.pack_block import HEADER, field_at, pack  # noqa: F401
-from tools.seal_installer import seal
+from tools.formats.pack_block import pack
+from tools.formats.seal_installer import seal
 
 SIZE = struct.Struct("<I")  # the block's size, before it
 

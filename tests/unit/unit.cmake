@@ -1,0 +1,39 @@
+# The GoogleTest programs, each test file named after the source it tests.
+# pure_tests: the logic without Win32 calls, which also builds natively.
+add_test_program(pure_tests
+    tests/unit/bmp_test.cpp
+    tests/unit/command_line_test.cpp
+    tests/unit/elevated_request_test.cpp
+    tests/unit/elevation_test.cpp
+    tests/unit/error_text_test.cpp
+    tests/unit/file_seal_test.cpp
+    tests/unit/label_format_test.cpp
+    tests/unit/layout_test.cpp
+    tests/unit/packed_test.cpp
+    tests/unit/picbtn_state_test.cpp
+    tests/unit/program_path_test.cpp
+    tests/unit/report_test.cpp
+    tests/unit/targets_test.cpp
+)
+target_link_libraries(pure_tests PRIVATE install_pure GTest::gtest_main)
+target_compile_definitions(pure_tests PRIVATE LAYOUT_BLOB="${LAYOUT_BLOB}" LAYOUT_PACK="${LAYOUT_PACK}")
+add_dependencies(pure_tests layout_blob layout_pack)
+add_test(NAME pure_tests COMMAND pure_tests)
+
+if(WIN32)
+    set_tests_properties(pure_tests PROPERTIES FIXTURES_REQUIRED wine)
+    # The install operations under Wine, run by tests/install/run_install_tests.py
+    # with the places they need (tests/install/install.cmake).
+    add_test_program(install_tests tests/unit/operations_test.cpp)
+    target_link_libraries(install_tests PRIVATE velkorin GTest::gtest)
+    target_compile_definitions(install_tests PRIVATE "PAYLOAD_FILE=\"${PAYLOAD_FILE}\"")
+    seal_program(install_tests)
+    # The window operations, the message loop and the picture buttons on
+    # MainWindow as the runtime builds it; they need a display, so the
+    # end-to-end suite controls runs them (tests/e2e/e2e.cmake). The linker
+    # runs the files' registrations last file first: the window operations' run first.
+    add_test_program(window_tests tests/unit/picbtn_test.cpp tests/unit/program_window_test.cpp
+        tests/unit/window_ops_test.cpp)
+    target_link_libraries(window_tests PRIVATE velkorin GTest::gtest_main)
+    seal_program(window_tests)
+endif()
