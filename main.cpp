@@ -26,7 +26,7 @@ const ProgramHandler Handlers[] = {
 // The process starts here, not in the C runtime's start-up: the program has
 // no static constructors, arguments, stdio or exit handlers for it to run.
 // Any command line but the elevated run's is ignored.
-extern "C" __attribute__((force_align_arg_pointer)) void ProcessStart() {
+extern "C" void ProcessStart() {
     STAMP('e');
     RestrictDllSearch();
     // Failing drives and files must fail the call, not ask the user.

@@ -68,9 +68,11 @@ endfunction()
 function(add_installer name library)
     add_executable(${name} WIN32 ${ARGN} main.cpp shell/resources.rc)
     target_link_libraries(${name} PRIVATE ${library} installer_flags)
-    # The process starts in main.cpp, without the C runtime's start-up code.
+    # The process starts in main.cpp, without the C runtime's start-up code;
+    # the image's sections are shell/start.ld's.
     target_link_options(${name} PRIVATE -static -s -Wl,--gc-sections -Wl,--no-insert-timestamp
-        -Wl,--nxcompat -Wl,--dynamicbase -nostartfiles ${CMAKE_SOURCE_DIR}/shell/start.ld)
+        -Wl,--nxcompat -Wl,--dynamicbase -nostartfiles -Wl,-T,${CMAKE_SOURCE_DIR}/shell/start.ld
+        -Wl,--orphan-handling=error)
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/shell/start.ld)
     seal_program(${name})
 endfunction()

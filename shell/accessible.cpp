@@ -103,7 +103,7 @@ public:
         : window_(window), entry_(entry), control_(control), standard_(standard) {}
     // From the process heap; nullptr, and no object, when the heap refuses.
     static void* operator new(size_t size) noexcept { return HeapAlloc(GetProcessHeap(), 0, size); }
-    static void operator delete(void* object) { HeapFree(GetProcessHeap(), 0, object); }
+    static void operator delete(void* object) { ReleaseText(object); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         for (size_t i = 0; i < sizeof Offered / sizeof Offered[0]; i++) {

@@ -51,7 +51,7 @@ void ExpandBlockThrough(Carried* c, uint32_t size) {
     STAMP('x');
     if (size > c->expanded) c->expanded = size;
     if (size == c->block.expandedSize) {
-        ReleaseText((char*)c->work);
+        ReleaseText(c->work);
         c->work = nullptr;
     }
 }

@@ -238,7 +238,7 @@ char* AllocateText(uint32_t size) {
     return text;
 }
 
-void ReleaseText(char* text) {
+void ReleaseText(void* text) {
     if (text) HeapFree(GetProcessHeap(), 0, text);
 }
 
@@ -246,8 +246,6 @@ size_t SystemCharacterSize(unsigned char lead) {
     // IsDBCSLeadByte is false for every byte under UTF-8.
     return GetACP() == CP_UTF8 ? Utf8CharacterSize(lead) : IsDBCSLeadByte(lead) ? 2 : 1;
 }
-
-void ReleaseText(wchar_t* text) { ReleaseText((char*)text); }
 
 wchar_t* WidenText(const char* text, uint32_t codePage) {
     int length = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);

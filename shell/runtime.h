@@ -54,8 +54,8 @@ char* AllocateText(uint32_t size);
 // The installer's own file cannot be read: fatal, with the system's words
 // for the error, which is no sign of damage.
 [[noreturn]] void ReportUnreadableInstaller(uint32_t error);
-void ReleaseText(char* text);
-void ReleaseText(wchar_t* text);
+// Gives back a text or block of the process heap; nullptr is none.
+void ReleaseText(void* text);
 
 // The program's own texts (its literals, the layout's texts) are GBK whatever
 // the system's code page; paths and the system's words are in the system's.

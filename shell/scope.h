@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include "shell/runtime.h"
+
 // A window's DC from GetDC (nullptr: the screen's), released to that window.
 class WindowDC {
 public:
@@ -115,9 +117,7 @@ template <typename Item>
 class HeapBlock {
 public:
     explicit HeapBlock(Item* block) : block_(block) {}
-    ~HeapBlock() {
-        if (block_) HeapFree(GetProcessHeap(), 0, block_);
-    }
+    ~HeapBlock() { ReleaseText(block_); }
     HeapBlock(const HeapBlock&) = delete;
     HeapBlock& operator=(const HeapBlock&) = delete;
     operator Item*() const { return block_; }

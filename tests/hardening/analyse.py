@@ -10,6 +10,7 @@ Any finding fails.
 import concurrent.futures
 import json
 import os
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -25,15 +26,24 @@ def own_entries(build):
         return [e for e in json.load(db) if (e["file"].startswith(OWN) and e["file"].endswith(".cpp")) or e["file"] == ROOT]
 
 
+# GCC's code generation options for the 32-bit target that clang has no
+# spelling for; they change nothing the analysis reads.
+GCC_ONLY = ("-mpreferred-stack-boundary=", "-malign-data=")
+
+
 def clang_tidy(build, entries):
     # clang knows no GBK execution charset; the last one given wins, and the
     # analysis does not depend on how texts are encoded.
     def run(entry):
-        return subprocess.run(["clang-tidy-14", "-p", build, "--quiet", "--extra-arg=--target=i686-w64-mingw32",
+        return subprocess.run(["clang-tidy-14", "-p", scratch, "--quiet", "--extra-arg=--target=i686-w64-mingw32",
                                "--extra-arg=-fexec-charset=UTF-8", entry["file"]],
                               capture_output=True, text=True)
-    with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
-        results = list(pool.map(run, entries))
+    with tempfile.TemporaryDirectory() as scratch:
+        with open(os.path.join(scratch, "compile_commands.json"), "w") as out:
+            json.dump([dict(e, command=shlex.join(a for a in shlex.split(e["command"]) if not a.startswith(GCC_ONLY)))
+                       for e in entries], out)
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
+            results = list(pool.map(run, entries))
     for result in results:
         sys.stdout.write(result.stdout)
     return max(r.returncode for r in results) or any(r.stdout.strip() for r in results)
