@@ -11,6 +11,6 @@ struct ByteBlock {
 };
 
 // Expanded and checked whole before any input (a windowed run does it right
-// after its first frame); the build made the record (tools/pack_block.py
+// after its first frame); the build made the record (tools/formats/pack_block.py
 // --record).
 inline const ByteBlock& AppPayload() { return *(const ByteBlock*)CarriedBytes(CarriedPayload).data; }

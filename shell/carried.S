@@ -1,4 +1,4 @@
-/* The blocks the installer carries, as tools/pack_block.py stored them, each
+/* The blocks the installer carries, as tools/formats/pack_block.py stored them, each
    after its size in bytes; StoredBlocks points at them in CarriedBlock order. */
     .section .rdata,"dr"
     .globl _StoredBlocks

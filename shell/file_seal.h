@@ -1,4 +1,4 @@
-// The seal the build puts on the installer's own file (tools/seal_installer.py),
+// The seal the build puts on the installer's own file (tools/formats/seal_installer.py),
 // so that start-up finds a changed byte anywhere in it: the CRC-32 of every
 // byte but the seal itself and those that signing changes, which the
 // Authenticode hash leaves out too (the PE checksum, the certificate table's

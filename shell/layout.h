@@ -1,5 +1,5 @@
 // The layout description: every window of the program and its controls, as
-// packed by tools/pack_layout.py, which also gives its numbers (the magic,
+// packed by tools/formats/pack_layout.py, which also gives its numbers (the magic,
 // the version, the kinds and the entry flags: layout_format.h) and the
 // order of each kind's settings. Reading it never looks past the blob.
 #pragma once

@@ -1,4 +1,4 @@
-// A block the build stored compressed (tools/pack_block.py writes it; the
+// A block the build stored compressed (tools/formats/pack_block.py writes it; the
 // fields' places come from there, packed_format.h).
 //
 // Stored block, little-endian: the expanded size, the CRC-32 of the expanded
