@@ -14,7 +14,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/payload.pack
     COMMENT "Compressing the payload record")
 add_custom_target(carried_blocks DEPENDS ${LAYOUT_PACK} ${CMAKE_BINARY_DIR}/payload.pack)
 
-set_source_files_properties(shell/carried.S PROPERTIES
+set_source_files_properties(shell/carried/blocks.S PROPERTIES
     OBJECT_DEPENDS "${LAYOUT_PACK};${CMAKE_BINARY_DIR}/payload.pack"
     COMPILE_OPTIONS "-Wa,-I,${CMAKE_BINARY_DIR}")
 set_source_files_properties(shell/handlers.cpp PROPERTIES COMPILE_DEFINITIONS "DOWNLOAD_PAGE_ADDRESS=\"${DOWNLOAD_PAGE_ADDRESS}\"")
@@ -38,10 +38,10 @@ function(add_installer_library name)
         shell/translabel.cpp
         shell/window_ops.cpp
         shell/handlers.cpp
-        shell/carried.cpp
-        shell/carried.S
+        shell/carried/blocks.cpp
+        shell/carried/blocks.S
         shell/elevated_run.cpp
-        shell/own_file.cpp
+        shell/carried/own_file.cpp
         install/procedure.cpp
         install/operations.cpp
     )

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/layout_check.h"
-#include "shell/packed.h"
+#include "shell/carried/packed.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "shell/carried/own_file.h"
 #include "shell/elevated_request.h"
-#include "shell/own_file.h"
 #include "shell/program_window.h"
 
 static_assert(MaskNoCloseProcess == SEE_MASK_NOCLOSEPROCESS && MaskNoAsync == SEE_MASK_NOASYNC &&

@@ -1,5 +1,5 @@
 #include "shell/bmp.h"
-#include "shell/carried.h"
+#include "shell/carried/blocks.h"
 #include "shell/controls.h"
 #include "shell/scope.h"
 #include "shell/stamp.h"

@@ -3,7 +3,7 @@
 #include <ole2.h>
 #include <windows.h>
 
-#include "shell/carried.h"
+#include "shell/carried/blocks.h"
 #include "shell/error_text.h"
 #include "shell/program_path.h"
 #include "shell/program_window.h"

@@ -1,5 +1,5 @@
 #include "shell/accessible.h"
-#include "shell/carried.h"
+#include "shell/carried/blocks.h"
 #include "shell/controls.h"
 
 #include <stddef.h>

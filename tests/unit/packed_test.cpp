@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "shell/packed.h"
+#include "shell/carried/packed.h"
 
 namespace {
 

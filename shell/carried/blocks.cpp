@@ -1,9 +1,9 @@
-#include "shell/carried.h"
+#include "shell/carried/blocks.h"
 
 #include <windows.h>
 
-#include "shell/own_file.h"
-#include "shell/packed.h"
+#include "shell/carried/own_file.h"
+#include "shell/carried/packed.h"
 #include "shell/runtime.h"
 #include "shell/stamp.h"
 

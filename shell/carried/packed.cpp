@@ -1,4 +1,4 @@
-#include "shell/packed.h"
+#include "shell/carried/packed.h"
 
 #include <LzmaDec.h>
 

@@ -1,10 +1,10 @@
-#include "shell/own_file.h"
+#include "shell/carried/own_file.h"
 
 #include <windows.h>
 #include <stddef.h>
 #include <string.h>
 
-#include "shell/file_seal.h"
+#include "shell/carried/file_seal.h"
 #include "shell/program_path.h"
 #include "shell/scope.h"
 
