@@ -30,12 +30,12 @@ function(add_installer_library name)
     add_library(${name} STATIC ${ARGN}
         shell/runtime.cpp
         shell/program_window.cpp
-        shell/accessible.cpp
-        shell/control_window.cpp
-        shell/picture.cpp
-        shell/picbox.cpp
-        shell/picbtn.cpp
-        shell/translabel.cpp
+        shell/kinds/accessible.cpp
+        shell/kinds/control_window.cpp
+        shell/kinds/picture.cpp
+        shell/kinds/picbox.cpp
+        shell/kinds/picbtn.cpp
+        shell/kinds/translabel.cpp
         shell/window_ops.cpp
         shell/handlers.cpp
         shell/carried/blocks.cpp

@@ -1,6 +1,6 @@
 #include "shell/program_window.h"
 
-#include "shell/accessible.h"
+#include "shell/kinds/accessible.h"
 #include "shell/scope.h"
 #include "shell/stamp.h"
 

@@ -1,7 +1,7 @@
 // The program's windows: built from their templates, painted, and the
 // message filter that raises the events of their controls.
 #pragma once
-#include "shell/controls.h"
+#include "shell/kinds/controls.h"
 #include "shell/runtime.h"
 
 struct ProgramWindow {

@@ -1,10 +1,10 @@
-#include "shell/accessible.h"
 #include "shell/carried/blocks.h"
-#include "shell/controls.h"
+#include "shell/kinds/accessible.h"
+#include "shell/kinds/controls.h"
 
 #include <stddef.h>
 
-#include "shell/label_format.h"
+#include "shell/kinds/label_format.h"
 #include "shell/runtime.h"
 #include "shell/scope.h"
 

@@ -1,7 +1,7 @@
 #include <windowsx.h>
 
-#include "shell/accessible.h"
-#include "shell/controls.h"
+#include "shell/kinds/accessible.h"
+#include "shell/kinds/controls.h"
 #include "shell/program_window.h"
 #include "shell/scope.h"
 #include "shell/stamp.h"

@@ -4,7 +4,7 @@
 // its default action. Where it lies, its parent, its neighbours and what
 // lies under a point are the system's standard object's.
 #pragma once
-#include "shell/controls.h"
+#include "shell/kinds/controls.h"
 
 // The answer to WM_GETOBJECT of an element's window (control: nullptr for
 // the window itself). Only the client area has an object of the element's;

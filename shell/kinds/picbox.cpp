@@ -1,5 +1,5 @@
-#include "shell/accessible.h"
-#include "shell/controls.h"
+#include "shell/kinds/accessible.h"
+#include "shell/kinds/controls.h"
 
 LRESULT CALLBACK PicBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* c = (Control*)WindowData(hwnd, message, lParam);

@@ -1,4 +1,4 @@
-#include "shell/accessible.h"
+#include "shell/kinds/accessible.h"
 
 #include <ole2.h>
 #include <oleacc.h>

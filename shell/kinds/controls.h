@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include "shell/events.h"
+#include "shell/kinds/picbtn_state.h"
 #include "shell/layout.h"
-#include "shell/picbtn_state.h"
 
 struct PicBoxState {
     HBITMAP picture;

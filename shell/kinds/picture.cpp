@@ -1,6 +1,6 @@
-#include "shell/bmp.h"
 #include "shell/carried/blocks.h"
-#include "shell/controls.h"
+#include "shell/kinds/bmp.h"
+#include "shell/kinds/controls.h"
 #include "shell/scope.h"
 #include "shell/stamp.h"
 
