@@ -1,6 +1,7 @@
 #include "shell/program_window.h"
 
 #include "shell/kinds/accessible.h"
+#include "shell/kinds/picture.h"
 #include "shell/scope.h"
 #include "shell/stamp.h"
 

@@ -17,8 +17,6 @@ struct ProgramWindow {
     uint32_t elementsReady;  // made ready after the first frame: itself, then its controls
 };
 
-constexpr UINT DestroyRequestMessage = 0x8065;
-
 // Builds the window and its controls and shows it; false if anything could
 // not be created, a settings record that its kind rejects among them, and
 // then nothing is left on screen. Only what the first frame shows is

@@ -1,5 +1,6 @@
 #include "shell/kinds/accessible.h"
 #include "shell/kinds/controls.h"
+#include "shell/kinds/picture.h"
 
 LRESULT CALLBACK PicBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* c = (Control*)WindowData(hwnd, message, lParam);

@@ -2,6 +2,7 @@
 
 #include "shell/kinds/accessible.h"
 #include "shell/kinds/controls.h"
+#include "shell/kinds/picture.h"
 #include "shell/program_window.h"
 #include "shell/scope.h"
 #include "shell/stamp.h"
