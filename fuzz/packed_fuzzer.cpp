@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fuzz/layout_check.h"
+#include "shell/carried/crc32.h"
 #include "shell/carried/packed.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "shell/carried/file_seal.h"
 
-#include "shell/carried/packed.h"
+#include "shell/carried/crc32.h"
 #include "shell/little_endian.h"
 
 namespace {
