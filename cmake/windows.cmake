@@ -28,7 +28,9 @@ include(cmake/signing.cmake)
 # logic, all of the installer but its entry point, so tests link the same code.
 function(add_installer_library name)
     add_library(${name} STATIC ${ARGN}
+        shell/process.cpp
         shell/runtime.cpp
+        shell/events.cpp
         shell/program_window.cpp
         shell/kinds/accessible.cpp
         shell/kinds/control_window.cpp

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "install/targets.h"
+#include "shell/process.h"
 #include "shell/runtime.h"
 #include "shell/scope.h"
 
@@ -31,7 +32,7 @@ char* ReadEnvironmentText(const char* name) {
 char* JoinTexts(const char* first, const char* second) {
     size_t firstLength = strlen(first);
     size_t secondLength = strlen(second);
-    char* text = AllocateText((uint32_t)(firstLength + secondLength + 1));
+    char* text = (char*)AllocateBlock((uint32_t)(firstLength + secondLength + 1));
     // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the second copy brings the NUL
     memcpy(text, first, firstLength);
     memcpy(text + firstLength, second, secondLength + 1);
@@ -278,7 +279,7 @@ bool FileHolds(const char* path, const ByteBlock& block) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     // A byte more than the block, so a longer file shows; a disk file gives all it has.
-    HeapBlock bytes((uint8_t*)AllocateText(block.count + 1));
+    HeapBlock bytes((uint8_t*)AllocateBlock(block.count + 1));
     DWORD got = 0;
     bool same = ReadFile(file, bytes, block.count + 1, &got, nullptr) && got == block.count &&
                 memcmp(bytes, block.bytes(), got) == 0;
@@ -303,7 +304,7 @@ char* GetSpecialFolder(int32_t selector) {
     }
     // MAX_PATH or more is the size the buffer would have needed.
     if (length >= MAX_PATH) length = 0;
-    char* text = AllocateText(length + 2);
+    char* text = (char*)AllocateBlock(length + 2);
     memcpy(text, path, length);
     // The last byte, not the last character: a GBK trail byte 0x5C counts.
     if (length && text[length - 1] != '\\') text[length++] = '\\';

@@ -1,6 +1,6 @@
 // The install procedure's only ways to the environment, the file system and
 // the shell. Every text returned is new, never null, and the caller's to
-// free with ReleaseText. A step's operation answers what it came to, the
+// free with ReleaseBlock. A step's operation answers what it came to, the
 // refusals named by what stands in the way (install/outcome.h).
 #pragma once
 #include <stdint.h>

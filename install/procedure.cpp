@@ -7,7 +7,7 @@
 #include "install/report.h"
 #include "install/targets.h"
 #include "layout_ids.h"
-#include "shell/program_path.h"
+#include "shell/process.h"
 #include "shell/scope.h"
 #include "shell/stamp.h"
 #include "shell/window_ops.h"
@@ -102,7 +102,7 @@ struct StepRecords {
     StepRecords(const StepRecords&) = delete;
     StepRecords& operator=(const StepRecords&) = delete;
     ~StepRecords() {
-        for (char* path : paths) ReleaseText(path);
+        for (char* path : paths) ReleaseBlock(path);
     }
 };
 
@@ -139,11 +139,9 @@ void RunMachineWideSteps(StepRecords* records) {
         Outcome& outcome = records->outcomes[i];
         outcome = JudgeAfterElevatedRun(i, InstallSteps[i].found(records->paths[i]), end);
         // The installer's own file is what to look at, named as it was started.
-        char self[MAX_PATH];
-        DWORD length = outcome.cause == OwnFileChanged ? GetModuleFileNameA(nullptr, self, MAX_PATH) : 0;
-        if (!length || length >= MAX_PATH) continue;
-        RepairSharePath(self);
-        ReleaseText(records->paths[i]);
+        const char* self = ProgramPath().narrow;
+        if (outcome.cause != OwnFileChanged || !*self) continue;
+        ReleaseBlock(records->paths[i]);
         records->paths[i] = JoinTexts(self, "");
     }
 }
@@ -174,7 +172,7 @@ void PutPiece(void* context, TextSource source, const char* text, size_t length)
 
 int32_t MeasurePiece(void* context, TextSource source, const char* text, size_t length) {
     // A byte of text is at most one UTF-16 unit.
-    HeapBlock wide((wchar_t*)AllocateText((uint32_t)(length + 1) * sizeof(wchar_t)));
+    HeapBlock wide((wchar_t*)AllocateBlock((uint32_t)(length + 1) * sizeof(wchar_t)));
     int units = length ? MultiByteToWideChar(CodePageOf(source), 0, text, (int)length, wide, (int)length) : 0;
     SIZE size = {};
     GetTextExtentPoint32W(((WideReport*)context)->dc, wide, units, &size);
@@ -186,13 +184,13 @@ void ReportFailures(const StepRecords& records) {
     // The system's words for each error, UTF-8; on the heap, as the frame
     // stays under a page.
     constexpr uint32_t MessageBytes = 3 * 256;
-    HeapBlock messages(AllocateText(StepCount * MessageBytes));
+    HeapBlock messages((char*)AllocateBlock(StepCount * MessageBytes));
     char* shown[StepCount] = {};
     size_t count = 0;
     for (size_t i = 0; i < StepCount; i++) {
         const Outcome& outcome = records.outcomes[i];
         if (outcome.cause == StepDone) continue;
-        char* path = shown[count] = AllocateText((uint32_t)strlen(records.paths[i]) + 1);
+        char* path = shown[count] = (char*)AllocateBlock((uint32_t)strlen(records.paths[i]) + 1);
         WriteDisplayPath(records.paths[i], SystemCharacterSize, path);
         // The obstacle at the temporary is named there: that is what to clear.
         if (outcome.atTemporary && path[0])
@@ -220,14 +218,14 @@ void ReportFailures(const StepRecords& records) {
                               : nullptr);
     WindowDC screen(nullptr);
     Selection selected(screen, font ? (HGDIOBJ)font : GetStockObject(DEFAULT_GUI_FONT));
-    HeapBlock text((WCHAR*)AllocateText(ReportUnits * sizeof(WCHAR)));
+    HeapBlock text((WCHAR*)AllocateBlock(ReportUnits * sizeof(WCHAR)));
     WideReport report = {screen, text, 0};
     text[0] = 0;
     const ReportSink sink = {PutPiece, MeasurePiece, SystemCharacterSize, &report,
                              GetSystemMetrics(SM_CXSCREEN) * 3 / 4};
     BuildInstallReport(failures, count, sink);
     ShowErrorBox(MainWindow, "安装未完成", report.text);
-    for (char* path : shown) ReleaseText(path);
+    for (char* path : shown) ReleaseBlock(path);
 }
 
 }  // namespace

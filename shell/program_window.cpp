@@ -51,15 +51,6 @@ void PaintWindow(ProgramWindow* w) {
     EndPaint(w->window, &ps);
 }
 
-void BindEvents(Control* c) {
-    for (uint32_t i = 0; i < c->entry->bindingCount; i++) {
-        const ProgramHandler* h =
-            FindProgramHandler(c->entry->bindings[i].handler, c->entry->bindings[i].event);
-        if (h && h->click) c->onClick = h->click;
-        if (h && h->press) c->onPress = h->press;
-    }
-}
-
 Control* ControlOfWindow(ProgramWindow* w, HWND hwnd) {
     for (uint32_t i = 0; i < w->controlCount; i++)
         if (w->controls[i].window == hwnd) return &w->controls[i];

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <unknwn.h>
 
-#include "shell/runtime.h"
+#include "shell/process.h"
 
 // A window's DC from GetDC (nullptr: the screen's), released to that window.
 class WindowDC {
@@ -111,13 +111,13 @@ private:
     Interface* pointer_ = nullptr;
 };
 
-// A block from the process heap (a text from AllocateText, JoinTexts...,
+// A block from the process heap (a text from JoinTexts, WidenText...,
 // pixels), freed at the end.
 template <typename Item>
 class HeapBlock {
 public:
     explicit HeapBlock(Item* block) : block_(block) {}
-    ~HeapBlock() { ReleaseText(block_); }
+    ~HeapBlock() { ReleaseBlock(block_); }
     HeapBlock(const HeapBlock&) = delete;
     HeapBlock& operator=(const HeapBlock&) = delete;
     operator Item*() const { return block_; }

@@ -5,7 +5,7 @@
 #include <stddef.h>
 
 #include "shell/kinds/label_format.h"
-#include "shell/runtime.h"
+#include "shell/process.h"
 #include "shell/scope.h"
 
 static_assert(TextCentre == DT_CENTER && TextRight == DT_RIGHT && TextVCentre == DT_VCENTER &&
@@ -78,7 +78,7 @@ LRESULT CALLBACK TransLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_NCDESTROY:
         if (c->label.font) DeleteObject(c->label.font);
         c->label.font = nullptr;
-        ReleaseText(c->label.text);
+        ReleaseBlock(c->label.text);
         c->label.text = nullptr;
         break;
     }

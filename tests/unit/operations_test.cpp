@@ -15,14 +15,14 @@
 #include "install/operations.h"
 #include "install/payload.h"
 #include "install/targets.h"
-#include "shell/runtime.h"
+#include "shell/process.h"
 #include "tests/unit/outcome_checks.h"
 
 namespace {
 
 std::string Taken(char* text) {
     std::string copy = text;
-    ReleaseText(text);
+    ReleaseBlock(text);
     return copy;
 }
 
@@ -173,7 +173,7 @@ int JoinWithRefusedHeap() {
         while (VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) {
         }
     }
-    ReleaseText(JoinTexts(part, part));
+    ReleaseBlock(JoinTexts(part, part));
     return 3;  // not reached when the refusal is fatal
 }
 
@@ -188,7 +188,7 @@ int ReadWithRefusedEnvironment() {
         while (VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) {
         }
     }
-    ReleaseText(ReadEnvironmentText("ProgramFiles"));
+    ReleaseBlock(ReadEnvironmentText("ProgramFiles"));
     return 3;  // not reached when the refusal is fatal
 }
 
