@@ -45,6 +45,7 @@ function(add_installer_library name)
         shell/elevated_run.cpp
         shell/carried/own_file.cpp
         install/procedure.cpp
+        install/report_box.cpp
         install/operations.cpp
     )
     target_link_libraries(${name} PUBLIC install_pure shell_pure layout_ids ole32 uuid shell32 gdi32 user32 advapi32

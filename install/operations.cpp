@@ -14,7 +14,7 @@ char* ReadEnvironmentText(const char* name) {
     // started with; names match whatever their letter case. Read from the
     // block: Wine's GetEnvironmentVariableA cuts a GBK value short.
     size_t length = strlen(name);
-    char* block = GetEnvironmentStringsA();
+    EnvironmentBlock block;
     // The block is a copy from the heap, so no block is a refused heap; the
     // system does not say how much it asked for.
     if (!block) ReportAllocationFailure(0);
@@ -24,9 +24,7 @@ char* ReadEnvironmentText(const char* name) {
             value = entry + length + 1;
             break;
         }
-    char* text = JoinTexts(value, "");
-    FreeEnvironmentStringsA(block);
-    return text;
+    return JoinTexts(value, "");
 }
 
 char* JoinTexts(const char* first, const char* second) {
@@ -49,7 +47,7 @@ bool FullPath(const char* path, char (&full)[MAX_PATH], char** name) {
     return false;
 }
 
-Outcome Failed(DWORD error) { return {SystemError, false, error}; }
+Outcome Failed(DWORD error) { return {CauseSystemError, false, error}; }
 
 // COM carries the system error code in its result; hand that on, or the
 // result itself where it holds no Win32 code.
@@ -60,21 +58,20 @@ Outcome ShellFailed(HRESULT result) {
 // Why the system refused a path: what stands there, where something does;
 // else a folder refusing the write, which an administrator's rights may lift.
 Outcome Refusal(const char* path, DWORD error, bool atTemporary) {
-    if (error != ERROR_ACCESS_DENIED) return {SystemError, atTemporary, error};
+    if (error != ERROR_ACCESS_DENIED) return {CauseSystemError, atTemporary, error};
     DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {FolderInTheWay, atTemporary, error};
-        if (attributes & FILE_ATTRIBUTE_READONLY) return {ReadOnlyTarget, atTemporary, error};
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {CauseFolderInTheWay, atTemporary, error};
+        if (attributes & FILE_ATTRIBUTE_READONLY) return {CauseReadOnlyTarget, atTemporary, error};
         if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
-            return {HiddenTarget, atTemporary, error};
+            return {CauseHiddenTarget, atTemporary, error};
         // A file that another program holds open refuses any user.
-        HANDLE file =
-            CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION)
-            return {SystemError, atTemporary, ERROR_SHARING_VIOLATION};
+        if (!KernelHandle(CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr)) &&
+            GetLastError() == ERROR_SHARING_VIOLATION)
+            return {CauseSystemError, atTemporary, ERROR_SHARING_VIOLATION};
     }
-    return {FolderRefused, false, error};
+    return {CauseFolderRefused, false, error};
 }
 
 // What stands at the target must be a file the move may replace: no folder,
@@ -89,11 +86,10 @@ Outcome CheckTarget(const char* target) {
     if (attributes &
         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
         return Refusal(target, ERROR_ACCESS_DENIED, false);
-    HANDLE file =
-        CreateFileA(target, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return Refusal(target, GetLastError(), false);
-    CloseHandle(file);
-    return Done;
+    return KernelHandle(
+               CreateFileA(target, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+               ? Done
+               : Refusal(target, GetLastError(), false);
 }
 
 // A real-time scanner opens a file just written for a moment, letting
@@ -158,7 +154,7 @@ Outcome CreateTemporary(const char* temporary, HANDLE* file) {
     DWORD error = GetLastError();
     if (NameTaken(error)) {
         Outcome cleared = ReplaceEntry(temporary);
-        if (cleared.cause != StepDone) return cleared;
+        if (cleared.cause != CauseNone) return cleared;
         if (create()) return Done;
         error = GetLastError();
     }
@@ -193,24 +189,25 @@ Outcome WriteBeside(const char* path, const uint8_t* bytes, uint32_t count) {
     size_t length = strlen(target);
     memcpy(temporary, target, length + 1);
     temporary[length - 1] = TemporaryLastByte(temporary[length - 1]);
-    HANDLE file = INVALID_HANDLE_VALUE;
+    HANDLE made = INVALID_HANDLE_VALUE;
     Outcome outcome = CheckTarget(target);
-    if (outcome.cause == StepDone) outcome = CreateTemporary(temporary, &file);
-    if (file != INVALID_HANDLE_VALUE) {
+    if (outcome.cause == CauseNone) outcome = CreateTemporary(temporary, &made);
+    KernelHandle file(made);
+    if (file) {
         outcome = WriteAll(file, bytes, count);
-        if (!CloseHandle(file) && outcome.cause == StepDone) outcome = Failed(GetLastError());
-        if (outcome.cause == StepDone && !MoveOver(temporary, target)) {
+        if (!file.Close() && outcome.cause == CauseNone) outcome = Failed(GetLastError());
+        if (outcome.cause == CauseNone && !MoveOver(temporary, target)) {
             DWORD error = GetLastError();
             // A temporary still held (the move could not open it), or one
             // with no target beside it, fails the move itself: the folder
             // let it be made, so no right is missing.
             outcome =
                 error == ERROR_SHARING_VIOLATION || GetFileAttributesA(target) == INVALID_FILE_ATTRIBUTES
-                    ? Outcome{SystemError, true, error}
+                    ? Outcome{CauseSystemError, true, error}
                     : Refusal(target, error, false);
         }
     }
-    if (outcome.cause != StepDone) RemoveTemporary(temporary);
+    if (outcome.cause != CauseNone) RemoveTemporary(temporary);
     return outcome;
 }
 
@@ -287,7 +284,7 @@ bool FileHolds(const char* path, const ByteBlock& block) {
     return same;
 }
 
-char* GetSpecialFolder(int32_t selector) {
+char* GetSpecialFolder(FolderSelector selector) {
     char path[MAX_PATH];
     SpecialFolder folder = SpecialFolderFor(selector);
     DWORD length = 0;

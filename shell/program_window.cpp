@@ -34,21 +34,18 @@ void DecodeBackground(ProgramWindow* w) {
 }
 
 void PaintWindow(ProgramWindow* w) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(w->window, &ps);
+    Paint dc(w->window);
+    const RECT& area = dc.area();
     DecodeBackground(w);
     BITMAP size;
     if (w->background && GetObjectA(w->background, sizeof size, &size)) {
         // Tiles from the one holding the paint area's top-left corner on.
-        for (int y = ps.rcPaint.top / size.bmHeight * size.bmHeight; y < ps.rcPaint.bottom;
-             y += size.bmHeight)
-            for (int x = ps.rcPaint.left / size.bmWidth * size.bmWidth; x < ps.rcPaint.right;
-                 x += size.bmWidth)
+        for (int y = area.top / size.bmHeight * size.bmHeight; y < area.bottom; y += size.bmHeight)
+            for (int x = area.left / size.bmWidth * size.bmWidth; x < area.right; x += size.bmWidth)
                 DrawPicture(dc, w->background, x, y);
     } else {
-        FillWithColour(dc, &ps.rcPaint, w->settings.backColour);
+        FillWithColour(dc, &area, w->settings.backColour);
     }
-    EndPaint(w->window, &ps);
 }
 
 Control* ControlOfWindow(ProgramWindow* w, HWND hwnd) {

@@ -78,7 +78,7 @@ HWND CreateControlWindow(Control* control, HWND parent);
 void* WindowData(HWND window, UINT message, LPARAM lParam);
 
 // Class names of the kinds, for probes and tests that look for them.
-constexpr wchar_t WindowClassName[] = L"Velkorin.Window";
-constexpr wchar_t PicBoxClassName[] = L"Velkorin.PicBox";
-constexpr wchar_t PicBtnClassName[] = L"Velkorin.PicBtn";
-constexpr wchar_t TransLabelClassName[] = L"Velkorin.TransLabel";
+inline constexpr wchar_t WindowClassName[] = L"Velkorin.Window";
+inline constexpr wchar_t PicBoxClassName[] = L"Velkorin.PicBox";
+inline constexpr wchar_t PicBtnClassName[] = L"Velkorin.PicBtn";
+inline constexpr wchar_t TransLabelClassName[] = L"Velkorin.TransLabel";

@@ -40,8 +40,7 @@ HFONT MakeFont(Bytes record) {
 
 // No background of its own: whatever lies beneath shows through the text.
 void PaintLabel(HWND hwnd, Control* c) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
+    Paint dc(hwnd);
     const TransLabelSettings& s = c->settings.label;
     if (s.text.size) {
         Selection font(dc, c->label.font ? (HGDIOBJ)c->label.font : GetStockObject(DEFAULT_GUI_FONT));
@@ -58,7 +57,6 @@ void PaintLabel(HWND hwnd, Control* c) {
             DrawTextW(dc, c->label.text, -1, &r, format);
         }
     }
-    EndPaint(hwnd, &ps);
 }
 
 }  // namespace
