@@ -9,10 +9,8 @@ size_t programHandlerCount;
 
 // The handler that a binding names for its event, or nullptr.
 const ProgramHandler* HandlerOf(const EventBinding* binding) {
-    for (size_t i = 0; i < programHandlerCount; i++)
-        if (programHandlers[i].event == binding->event &&
-            BytesEqual(binding->handler, programHandlers[i].name))
-            return &programHandlers[i];
+    for (const ProgramHandler* h = programHandlers; h < programHandlers + programHandlerCount; h++)
+        if (h->event == binding->event && BytesEqual(binding->handler, h->name)) return h;
     return nullptr;
 }
 
