@@ -134,8 +134,8 @@ Outcome ReplaceEntry(const char* temporary) {
         file = CreateFileA(own, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         error = GetLastError();
     }
-    if (file == INVALID_HANDLE_VALUE) return Refusal(own, error, true);
-    CloseHandle(file);
+    // Made only to stand at its name: closed at once.
+    if (!KernelHandle(file)) return Refusal(own, error, true);
     if (MoveOver(own, temporary) && DeleteFileA(temporary)) return Done;
     error = GetLastError();
     DeleteFileA(own);
@@ -273,15 +273,13 @@ bool FolderPresent(const char* path) {
 }
 
 bool FileHolds(const char* path, const ByteBlock& block) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    KernelHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return false;
     // A byte more than the block, so a longer file shows; a disk file gives all it has.
     HeapBlock bytes((uint8_t*)AllocateBlock(block.count + 1));
     DWORD got = 0;
-    bool same = ReadFile(file, bytes, block.count + 1, &got, nullptr) && got == block.count &&
-                memcmp(bytes, block.bytes(), got) == 0;
-    CloseHandle(file);
-    return same;
+    return ReadFile(file, bytes, block.count + 1, &got, nullptr) && got == block.count &&
+           memcmp(bytes, block.bytes(), got) == 0;
 }
 
 char* GetSpecialFolder(FolderSelector selector) {
