@@ -3,10 +3,8 @@
 // of shell/ and install/ that they name.
 #include <windows.h>
 
-#include "install/elevation.h"
 #include "install/procedure.h"
 #include "layout_ids.h"
-#include "shell/command_line.h"
 #include "shell/handlers.h"
 #include "shell/runtime.h"
 #include "shell/stamp.h"
@@ -31,7 +29,7 @@ extern "C" void ProcessStart() {
     RestrictDllSearch();
     // Failing drives and files must fail the call, not ask the user.
     SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    int32_t exitCode = OnlyArgumentIs(GetCommandLineW(), ElevatedRunArgument)
+    int32_t exitCode = ElevatedRunAsked()
                            ? RunElevatedSteps()
                            : StartProgram(MainWindowId, Handlers, sizeof Handlers / sizeof Handlers[0]);
     ShutdownRuntime();

@@ -14,7 +14,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/payload.pack
     COMMENT "Compressing the payload record")
 add_custom_target(carried_blocks DEPENDS ${LAYOUT_PACK} ${CMAKE_BINARY_DIR}/payload.pack)
 
-set_source_files_properties(shell/carried.S PROPERTIES
+set_source_files_properties(shell/carried/blocks.S PROPERTIES
     OBJECT_DEPENDS "${LAYOUT_PACK};${CMAKE_BINARY_DIR}/payload.pack"
     COMPILE_OPTIONS "-Wa,-I,${CMAKE_BINARY_DIR}")
 set_source_files_properties(shell/handlers.cpp PROPERTIES COMPILE_DEFINITIONS "DOWNLOAD_PAGE_ADDRESS=\"${DOWNLOAD_PAGE_ADDRESS}\"")
@@ -28,21 +28,24 @@ include(cmake/signing.cmake)
 # logic, all of the installer but its entry point, so tests link the same code.
 function(add_installer_library name)
     add_library(${name} STATIC ${ARGN}
+        shell/process.cpp
         shell/runtime.cpp
+        shell/events.cpp
         shell/program_window.cpp
-        shell/accessible.cpp
-        shell/control_window.cpp
-        shell/picture.cpp
-        shell/picbox.cpp
-        shell/picbtn.cpp
-        shell/translabel.cpp
+        shell/kinds/accessible.cpp
+        shell/kinds/control_window.cpp
+        shell/kinds/picture.cpp
+        shell/kinds/picbox.cpp
+        shell/kinds/picbtn.cpp
+        shell/kinds/translabel.cpp
         shell/window_ops.cpp
         shell/handlers.cpp
-        shell/carried.cpp
-        shell/carried.S
+        shell/carried/blocks.cpp
+        shell/carried/blocks.S
         shell/elevated_run.cpp
-        shell/own_file.cpp
+        shell/carried/own_file.cpp
         install/procedure.cpp
+        install/report_box.cpp
         install/operations.cpp
     )
     target_link_libraries(${name} PUBLIC install_pure shell_pure layout_ids ole32 uuid shell32 gdi32 user32 advapi32

@@ -2,7 +2,7 @@
 // that the header the system reads and every row of pixels lie inside them.
 #include <stdlib.h>
 
-#include "shell/bmp.h"
+#include "shell/kinds/bmp.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <stdlib.h>
 
-#include "shell/label_format.h"
+#include "shell/kinds/label_format.h"
 #include "shell/layout.h"
 
 namespace {

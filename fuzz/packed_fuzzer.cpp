@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "fuzz/layout_check.h"
-#include "shell/packed.h"
+#include "shell/carried/crc32.h"
+#include "shell/carried/packed.h"
 
 namespace {
 

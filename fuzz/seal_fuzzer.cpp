@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "shell/file_seal.h"
+#include "shell/carried/file_seal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UnsealedSpans unsealed;

@@ -7,7 +7,7 @@ constexpr uint32_t ResultTag = 0x2Au << 24;
 }  // namespace
 
 bool ElevatedRunHelps(bool elevated, const Outcome& outcome) {
-    return !elevated && outcome.cause == FolderRefused;
+    return !elevated && outcome.cause == CauseFolderRefused;
 }
 
 uint32_t ElevatedResultCode(size_t step, const Outcome& outcome) {
@@ -22,13 +22,14 @@ ElevatedResult ReadElevatedResult(uint32_t code) {
 }
 
 Outcome JudgeAfterElevatedRun(size_t step, const Outcome& found, ElevatedEnd end) {
-    if (found.cause == StepDone) return found;
-    if (end.start == OwnFileNotInPlace) return {OwnFileChanged, false, end.code};
+    if (found.cause == CauseNone) return found;
+    if (end.start == OwnFileNotInPlace) return {CauseOwnFileChanged, false, end.code};
     if (end.start == ElevatedNotStarted)
-        return {end.code == ErrorCancelled ? ElevationDeclined : ElevationNotStarted, false, end.code};
+        return {end.code == ErrorCancelled ? CauseElevationDeclined : CauseElevationNotStarted, false,
+                end.code};
     ElevatedResult result = ReadElevatedResult(end.code);
-    if (!result.ours) return {ElevatedRunEndedEarly, false, end.code};
-    if (result.outcome.cause == StepDone) return found;
+    if (!result.ours) return {CauseElevatedRunEndedEarly, false, end.code};
+    if (result.outcome.cause == CauseNone) return found;
     if (result.step == step || result.step == WholeRun) return result.outcome;
-    return result.step < step ? Outcome{EarlierStepFailed, false, 0} : found;
+    return result.step < step ? Outcome{CauseEarlierStepFailed, false, 0} : found;
 }

@@ -7,13 +7,13 @@
 #include "shell/elevated_run.h"
 
 enum InstallRun : uint8_t {
-    FirstRun,     // started by the user, with the window
-    ElevatedRun,  // started by the first run for the machine-wide steps alone
+    RunFirst,     // started by the user, with the window
+    RunElevated,  // started by the first run for the machine-wide steps alone
 };
 
 // The command line's one argument that makes a run the elevated one; it
 // takes nothing else from its command line, nor anything from the first run.
-constexpr wchar_t ElevatedRunArgument[] = L"/elevated";
+inline constexpr wchar_t ElevatedRunArgument[] = L"/elevated";
 
 // Whether an elevated run may do what a machine-wide step failed to do: only
 // a refusing folder is a matter of rights, and only a process that lacks

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "install/targets.h"
+#include "shell/process.h"
 #include "shell/runtime.h"
 #include "shell/scope.h"
 
@@ -13,7 +14,7 @@ char* ReadEnvironmentText(const char* name) {
     // started with; names match whatever their letter case. Read from the
     // block: Wine's GetEnvironmentVariableA cuts a GBK value short.
     size_t length = strlen(name);
-    char* block = GetEnvironmentStringsA();
+    EnvironmentBlock block;
     // The block is a copy from the heap, so no block is a refused heap; the
     // system does not say how much it asked for.
     if (!block) ReportAllocationFailure(0);
@@ -23,15 +24,13 @@ char* ReadEnvironmentText(const char* name) {
             value = entry + length + 1;
             break;
         }
-    char* text = JoinTexts(value, "");
-    FreeEnvironmentStringsA(block);
-    return text;
+    return JoinTexts(value, "");
 }
 
 char* JoinTexts(const char* first, const char* second) {
     size_t firstLength = strlen(first);
     size_t secondLength = strlen(second);
-    char* text = AllocateText((uint32_t)(firstLength + secondLength + 1));
+    char* text = (char*)AllocateBlock((uint32_t)(firstLength + secondLength + 1));
     // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the second copy brings the NUL
     memcpy(text, first, firstLength);
     memcpy(text + firstLength, second, secondLength + 1);
@@ -48,7 +47,7 @@ bool FullPath(const char* path, char (&full)[MAX_PATH], char** name) {
     return false;
 }
 
-Outcome Failed(DWORD error) { return {SystemError, false, error}; }
+Outcome Failed(DWORD error) { return {CauseSystemError, false, error}; }
 
 // COM carries the system error code in its result; hand that on, or the
 // result itself where it holds no Win32 code.
@@ -59,21 +58,20 @@ Outcome ShellFailed(HRESULT result) {
 // Why the system refused a path: what stands there, where something does;
 // else a folder refusing the write, which an administrator's rights may lift.
 Outcome Refusal(const char* path, DWORD error, bool atTemporary) {
-    if (error != ERROR_ACCESS_DENIED) return {SystemError, atTemporary, error};
+    if (error != ERROR_ACCESS_DENIED) return {CauseSystemError, atTemporary, error};
     DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {FolderInTheWay, atTemporary, error};
-        if (attributes & FILE_ATTRIBUTE_READONLY) return {ReadOnlyTarget, atTemporary, error};
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {CauseFolderInTheWay, atTemporary, error};
+        if (attributes & FILE_ATTRIBUTE_READONLY) return {CauseReadOnlyTarget, atTemporary, error};
         if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
-            return {HiddenTarget, atTemporary, error};
+            return {CauseHiddenTarget, atTemporary, error};
         // A file that another program holds open refuses any user.
-        HANDLE file =
-            CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION)
-            return {SystemError, atTemporary, ERROR_SHARING_VIOLATION};
+        if (!KernelHandle(CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr)) &&
+            GetLastError() == ERROR_SHARING_VIOLATION)
+            return {CauseSystemError, atTemporary, ERROR_SHARING_VIOLATION};
     }
-    return {FolderRefused, false, error};
+    return {CauseFolderRefused, false, error};
 }
 
 // What stands at the target must be a file the move may replace: no folder,
@@ -88,11 +86,10 @@ Outcome CheckTarget(const char* target) {
     if (attributes &
         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
         return Refusal(target, ERROR_ACCESS_DENIED, false);
-    HANDLE file =
-        CreateFileA(target, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return Refusal(target, GetLastError(), false);
-    CloseHandle(file);
-    return Done;
+    return KernelHandle(
+               CreateFileA(target, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+               ? Done
+               : Refusal(target, GetLastError(), false);
 }
 
 // A real-time scanner opens a file just written for a moment, letting
@@ -137,8 +134,8 @@ Outcome ReplaceEntry(const char* temporary) {
         file = CreateFileA(own, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         error = GetLastError();
     }
-    if (file == INVALID_HANDLE_VALUE) return Refusal(own, error, true);
-    CloseHandle(file);
+    // Made only to stand at its name: closed at once.
+    if (!KernelHandle(file)) return Refusal(own, error, true);
     if (MoveOver(own, temporary) && DeleteFileA(temporary)) return Done;
     error = GetLastError();
     DeleteFileA(own);
@@ -157,7 +154,7 @@ Outcome CreateTemporary(const char* temporary, HANDLE* file) {
     DWORD error = GetLastError();
     if (NameTaken(error)) {
         Outcome cleared = ReplaceEntry(temporary);
-        if (cleared.cause != StepDone) return cleared;
+        if (cleared.cause != CauseNone) return cleared;
         if (create()) return Done;
         error = GetLastError();
     }
@@ -192,24 +189,25 @@ Outcome WriteBeside(const char* path, const uint8_t* bytes, uint32_t count) {
     size_t length = strlen(target);
     memcpy(temporary, target, length + 1);
     temporary[length - 1] = TemporaryLastByte(temporary[length - 1]);
-    HANDLE file = INVALID_HANDLE_VALUE;
+    HANDLE made = INVALID_HANDLE_VALUE;
     Outcome outcome = CheckTarget(target);
-    if (outcome.cause == StepDone) outcome = CreateTemporary(temporary, &file);
-    if (file != INVALID_HANDLE_VALUE) {
+    if (outcome.cause == CauseNone) outcome = CreateTemporary(temporary, &made);
+    KernelHandle file(made);
+    if (file) {
         outcome = WriteAll(file, bytes, count);
-        if (!CloseHandle(file) && outcome.cause == StepDone) outcome = Failed(GetLastError());
-        if (outcome.cause == StepDone && !MoveOver(temporary, target)) {
+        if (!file.Close() && outcome.cause == CauseNone) outcome = Failed(GetLastError());
+        if (outcome.cause == CauseNone && !MoveOver(temporary, target)) {
             DWORD error = GetLastError();
             // A temporary still held (the move could not open it), or one
             // with no target beside it, fails the move itself: the folder
             // let it be made, so no right is missing.
             outcome =
                 error == ERROR_SHARING_VIOLATION || GetFileAttributesA(target) == INVALID_FILE_ATTRIBUTES
-                    ? Outcome{SystemError, true, error}
+                    ? Outcome{CauseSystemError, true, error}
                     : Refusal(target, error, false);
         }
     }
-    if (outcome.cause != StepDone) RemoveTemporary(temporary);
+    if (outcome.cause != CauseNone) RemoveTemporary(temporary);
     return outcome;
 }
 
@@ -275,18 +273,16 @@ bool FolderPresent(const char* path) {
 }
 
 bool FileHolds(const char* path, const ByteBlock& block) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    KernelHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return false;
     // A byte more than the block, so a longer file shows; a disk file gives all it has.
-    HeapBlock bytes((uint8_t*)AllocateText(block.count + 1));
+    HeapBlock bytes((uint8_t*)AllocateBlock(block.count + 1));
     DWORD got = 0;
-    bool same = ReadFile(file, bytes, block.count + 1, &got, nullptr) && got == block.count &&
-                memcmp(bytes, block.bytes(), got) == 0;
-    CloseHandle(file);
-    return same;
+    return ReadFile(file, bytes, block.count + 1, &got, nullptr) && got == block.count &&
+           memcmp(bytes, block.bytes(), got) == 0;
 }
 
-char* GetSpecialFolder(int32_t selector) {
+char* GetSpecialFolder(FolderSelector selector) {
     char path[MAX_PATH];
     SpecialFolder folder = SpecialFolderFor(selector);
     DWORD length = 0;
@@ -303,7 +299,7 @@ char* GetSpecialFolder(int32_t selector) {
     }
     // MAX_PATH or more is the size the buffer would have needed.
     if (length >= MAX_PATH) length = 0;
-    char* text = AllocateText(length + 2);
+    char* text = (char*)AllocateBlock(length + 2);
     memcpy(text, path, length);
     // The last byte, not the last character: a GBK trail byte 0x5C counts.
     if (length && text[length - 1] != '\\') text[length++] = '\\';

@@ -1,12 +1,13 @@
 // The install procedure's only ways to the environment, the file system and
 // the shell. Every text returned is new, never null, and the caller's to
-// free with ReleaseText. A step's operation answers what it came to, the
+// free with ReleaseBlock. A step's operation answers what it came to, the
 // refusals named by what stands in the way (install/outcome.h).
 #pragma once
 #include <stdint.h>
 
 #include "install/outcome.h"
 #include "install/payload.h"
+#include "install/targets.h"
 
 char* ReadEnvironmentText(const char* name);
 char* JoinTexts(const char* first, const char* second);
@@ -18,7 +19,12 @@ Outcome CreateFolder(const char* path);
 // is never written through. A read-only, hidden or system file or a folder
 // at the target is refused.
 Outcome WriteBytesToFile(const char* path, const ByteBlock& block);
-char* GetSpecialFolder(int32_t selector);
+// The temporary a file is written to before it replaces its target: the
+// target's name with its last byte changed, so it fits wherever the target
+// does, and a run that was killed leaves it where the next run finds it.
+// A GBK trail byte may be the last: '~' and '_' are trail bytes too.
+inline char TemporaryLastByte(char last) { return last == '~' ? '_' : '~'; }
+char* GetSpecialFolder(FolderSelector selector);
 // A null optional text is not given; an empty one is set as empty.
 Outcome CreateShortcut(const char* linkPath, const char* target, const char* description = nullptr,
                        const char* arguments = nullptr, const char* workingFolder = nullptr);

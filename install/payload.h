@@ -2,7 +2,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "shell/carried.h"
+#include "shell/carried/blocks.h"
 
 struct ByteBlock {
     uint32_t lead;   // 1 in every record

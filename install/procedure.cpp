@@ -4,10 +4,11 @@
 
 #include "install/elevation.h"
 #include "install/operations.h"
-#include "install/report.h"
+#include "install/report_box.h"
 #include "install/targets.h"
 #include "layout_ids.h"
-#include "shell/program_path.h"
+#include "shell/command_line.h"
+#include "shell/process.h"
 #include "shell/scope.h"
 #include "shell/stamp.h"
 #include "shell/window_ops.h"
@@ -20,19 +21,19 @@ namespace {
 
 // The folder value a step's suffix joins.
 enum StepPlace : uint8_t {
-    ProgramFilesPlace,
-    DesktopPlace,
-    StartMenuProgramsPlace,
+    PlaceProgramFiles,
+    PlaceDesktop,
+    PlaceStartMenuPrograms,
 };
 
 // The elevated run writes with an administrator's rights: only into the
 // system's Program Files, never into a folder the user's environment names.
 char* PathIn(InstallRun run, StepPlace place, const char* suffix) {
-    if (place == ProgramFilesPlace)
+    if (place == PlaceProgramFiles)
         return JoinTexts(
-            HeapBlock(run == ElevatedRun ? SystemProgramFiles() : ReadEnvironmentText(ProgramFilesVariable)),
+            HeapBlock(run == RunElevated ? SystemProgramFiles() : ReadEnvironmentText(ProgramFilesVariable)),
             suffix);
-    HeapBlock folder(GetSpecialFolder(place == DesktopPlace ? DesktopSelector : StartMenuProgramsSelector));
+    HeapBlock folder(GetSpecialFolder(place == PlaceDesktop ? SelectorDesktop : SelectorStartMenuPrograms));
     // The empty text, naming no place, where the shell gave no folder: the
     // suffix alone would be the root of the current drive.
     return JoinTexts(folder, folder[0] ? suffix : "");
@@ -48,16 +49,16 @@ Outcome WritePayload(const char* path) { return WriteBytesToFile(path, AppPayloa
 
 // Each link's target is read anew, as the steps' paths are.
 Outcome SaveShortcut(const char* path) {
-    return CreateShortcut(path, HeapBlock(PathIn(FirstRun, ProgramFilesPlace, InstallExeSuffix)),
+    return CreateShortcut(path, HeapBlock(PathIn(RunFirst, PlaceProgramFiles, InstallExeSuffix)),
                           ShortcutDescription);
 }
 
 Outcome FoundFolder(const char* path) {
-    return FolderPresent(path) ? Done : Outcome{SystemError, false, ErrorPathNotFound};
+    return FolderPresent(path) ? Done : Outcome{CauseSystemError, false, ErrorPathNotFound};
 }
 
 Outcome FoundPayload(const char* path) {
-    return FileHolds(path, AppPayload()) ? Done : Outcome{SystemError, false, ErrorFileNotFound};
+    return FileHolds(path, AppPayload()) ? Done : Outcome{CauseSystemError, false, ErrorFileNotFound};
 }
 
 constexpr uint8_t NoFolderStep = 0xFF;
@@ -78,15 +79,15 @@ struct InstallStep {
 // to an elevated run keeps that order. Program Files is never unknown: an
 // unset variable is the current drive.
 const InstallStep InstallSteps[] = {
-    {"创建安装文件夹", ProgramFilesPlace, SystemError, NoFolderStep, InstallFolderSuffix, CreateFolder,
+    {"创建安装文件夹", PlaceProgramFiles, CauseSystemError, NoFolderStep, InstallFolderSuffix, CreateFolder,
      FoundFolder},
-    {"写入程序文件", ProgramFilesPlace, SystemError, 0, InstallExeSuffix, WritePayload, FoundPayload},
-    {"创建桌面快捷方式", DesktopPlace, DesktopUnknown, NoFolderStep, DesktopLinkSuffix, SaveShortcut,
+    {"写入程序文件", PlaceProgramFiles, CauseSystemError, 0, InstallExeSuffix, WritePayload, FoundPayload},
+    {"创建桌面快捷方式", PlaceDesktop, CauseDesktopUnknown, NoFolderStep, DesktopLinkSuffix, SaveShortcut,
      nullptr},
-    {"创建开始菜单文件夹", StartMenuProgramsPlace, ProgramsUnknown, NoFolderStep, InstallFolderSuffix,
+    {"创建开始菜单文件夹", PlaceStartMenuPrograms, CauseProgramsUnknown, NoFolderStep, InstallFolderSuffix,
      CreateFolder, nullptr},
-    {"创建开始菜单快捷方式", StartMenuProgramsPlace, ProgramsUnknown, 3, StartMenuLinkSuffix, SaveShortcut,
-     nullptr},
+    {"创建开始菜单快捷方式", PlaceStartMenuPrograms, CauseProgramsUnknown, 3, StartMenuLinkSuffix,
+     SaveShortcut, nullptr},
 };
 constexpr size_t StepCount = sizeof InstallSteps / sizeof InstallSteps[0];
 
@@ -102,7 +103,7 @@ struct StepRecords {
     StepRecords(const StepRecords&) = delete;
     StepRecords& operator=(const StepRecords&) = delete;
     ~StepRecords() {
-        for (char* path : paths) ReleaseText(path);
+        for (char* path : paths) ReleaseBlock(path);
     }
 };
 
@@ -115,8 +116,8 @@ void RunSteps(InstallRun run, bool machineWide, StepRecords* records) {
         char* path = records->paths[i] = PathIn(run, step.place, step.suffix);
         Outcome outcome = path[0] ? step.run(path) : Outcome{step.folderUnknown, false, 0};
         if (outcome.error == ErrorPathNotFound && step.folderStep != NoFolderStep &&
-            records->outcomes[step.folderStep].cause != StepDone)
-            outcome = {EarlierStepFailed, false, 0};
+            records->outcomes[step.folderStep].cause != CauseNone)
+            outcome = {CauseEarlierStepFailed, false, 0};
         records->outcomes[i] = outcome;
     }
 }
@@ -127,7 +128,7 @@ void RunSteps(InstallRun run, bool machineWide, StepRecords* records) {
 // run's result only gives the reason for a step that is not. A folder of
 // the user's choosing that refuses fails as it did.
 void RunMachineWideSteps(StepRecords* records) {
-    RunSteps(FirstRun, true, records);
+    RunSteps(RunFirst, true, records);
     bool elevated = ProcessElevated();
     bool helps = false;
     for (size_t i = 0; i < StepCount; i++)
@@ -139,95 +140,21 @@ void RunMachineWideSteps(StepRecords* records) {
         Outcome& outcome = records->outcomes[i];
         outcome = JudgeAfterElevatedRun(i, InstallSteps[i].found(records->paths[i]), end);
         // The installer's own file is what to look at, named as it was started.
-        char self[MAX_PATH];
-        DWORD length = outcome.cause == OwnFileChanged ? GetModuleFileNameA(nullptr, self, MAX_PATH) : 0;
-        if (!length || length >= MAX_PATH) continue;
-        RepairSharePath(self);
-        ReleaseText(records->paths[i]);
+        const char* self = ProgramPath().narrow;
+        if (outcome.cause != CauseOwnFileChanged || !*self) continue;
+        ReleaseBlock(records->paths[i]);
         records->paths[i] = JoinTexts(self, "");
     }
 }
 
-// The report in UTF-16, each piece converted from its own code page; on the
-// heap, so that no stack frame of the program reaches a page (the build
-// probes none).
-constexpr size_t ReportUnits = 4096;
-struct WideReport {
-    HDC dc;
-    WCHAR* text;  // ReportUnits of them
-    size_t length;
-};
-
-UINT CodePageOf(TextSource source) {
-    return source == ProgramText ? ProgramCodePage : source == SystemText ? SystemCodePage : CP_UTF8;
-}
-
-// What does not fit is left out, never written past the end.
-void PutPiece(void* context, TextSource source, const char* text, size_t length) {
-    auto* report = (WideReport*)context;
-    int room = (int)(ReportUnits - 1 - report->length);
-    if (length)
-        report->length += MultiByteToWideChar(CodePageOf(source), 0, text, (int)length,
-                                              report->text + report->length, room);
-    report->text[report->length] = 0;
-}
-
-int32_t MeasurePiece(void* context, TextSource source, const char* text, size_t length) {
-    // A byte of text is at most one UTF-16 unit.
-    HeapBlock wide((wchar_t*)AllocateText((uint32_t)(length + 1) * sizeof(wchar_t)));
-    int units = length ? MultiByteToWideChar(CodePageOf(source), 0, text, (int)length, wide, (int)length) : 0;
-    SIZE size = {};
-    GetTextExtentPoint32W(((WideReport*)context)->dc, wide, units, &size);
-    return size.cx;
-}
-
+// The box of the steps that did not do their part.
 void ReportFailures(const StepRecords& records) {
     StepFailure failures[StepCount];
-    // The system's words for each error, UTF-8; on the heap, as the frame
-    // stays under a page.
-    constexpr uint32_t MessageBytes = 3 * 256;
-    HeapBlock messages(AllocateText(StepCount * MessageBytes));
-    char* shown[StepCount] = {};
     size_t count = 0;
-    for (size_t i = 0; i < StepCount; i++) {
-        const Outcome& outcome = records.outcomes[i];
-        if (outcome.cause == StepDone) continue;
-        char* path = shown[count] = AllocateText((uint32_t)strlen(records.paths[i]) + 1);
-        WriteDisplayPath(records.paths[i], SystemCharacterSize, path);
-        // The obstacle at the temporary is named there: that is what to clear.
-        if (outcome.atTemporary && path[0])
-            path[strlen(path) - 1] = TemporaryLastByte(path[strlen(path) - 1]);
-        // In UTF-16, whatever the code page: the system's language may have
-        // characters that it lacks. A UTF-16 unit is at most 3 bytes of UTF-8.
-        WCHAR words[256];
-        DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                      outcome.error, 0, words, 256, nullptr);
-        while (length && (words[length - 1] == '\n' || words[length - 1] == '\r' || words[length - 1] == ' '))
-            length--;
-        char* message = messages + count * MessageBytes;
-        message[length ? WideCharToMultiByte(CP_UTF8, 0, words, (int)length, message, MessageBytes - 1,
-                                             nullptr, nullptr)
-                       : 0] = 0;
-        failures[count++] = {InstallSteps[i].text, path, outcome, message};
-    }
-    // Lines measured in the message box's font: a line wider than the screen
-    // would push the step and its reason off it. The box adds its icon and
-    // margins to the text.
-    NONCLIENTMETRICSW metrics = {};
-    metrics.cbSize = sizeof metrics;
-    GdiObject<HFONT> font(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)
-                              ? CreateFontIndirectW(&metrics.lfMessageFont)
-                              : nullptr);
-    WindowDC screen(nullptr);
-    Selection selected(screen, font ? (HGDIOBJ)font : GetStockObject(DEFAULT_GUI_FONT));
-    HeapBlock text((WCHAR*)AllocateText(ReportUnits * sizeof(WCHAR)));
-    WideReport report = {screen, text, 0};
-    text[0] = 0;
-    const ReportSink sink = {PutPiece, MeasurePiece, SystemCharacterSize, &report,
-                             GetSystemMetrics(SM_CXSCREEN) * 3 / 4};
-    BuildInstallReport(failures, count, sink);
-    ShowErrorBox(MainWindow, "安装未完成", report.text);
-    for (char* path : shown) ReleaseText(path);
+    for (size_t i = 0; i < StepCount; i++)
+        if (records.outcomes[i].cause != CauseNone)
+            failures[count++] = {InstallSteps[i].text, records.paths[i], records.outcomes[i], ""};
+    ShowInstallReport(failures, count);
 }
 
 }  // namespace
@@ -241,10 +168,10 @@ void OnInstallClick() {
     PaintControlNow(BannerBox);
     StepRecords records;
     RunMachineWideSteps(&records);
-    RunSteps(FirstRun, false, &records);
+    RunSteps(RunFirst, false, &records);
     SetControlVisible(BannerBox, false);
     for (const Outcome& outcome : records.outcomes)
-        if (outcome.cause != StepDone) {
+        if (outcome.cause != CauseNone) {
             ReportFailures(records);
             return;
         }
@@ -256,10 +183,12 @@ void OnInstallClick() {
 namespace {
 
 int32_t WholeRunFailed(uint32_t error) {
-    return (int32_t)ElevatedResultCode(WholeRun, {SystemError, false, error});
+    return (int32_t)ElevatedResultCode(WholeRun, {CauseSystemError, false, error});
 }
 
 }  // namespace
+
+bool ElevatedRunAsked() { return OnlyArgumentIs(GetCommandLineW(), ElevatedRunArgument); }
 
 // Its environment is the user's, built afresh: the user may set its
 // ProgramFiles. It writes nothing unless that is the system's folder, as
@@ -267,11 +196,11 @@ int32_t WholeRunFailed(uint32_t error) {
 int32_t RunElevatedSteps() {
     StartWindowlessRun(WholeRunFailed);
     if (!ProgramFilesIsSystems())
-        return (int32_t)ElevatedResultCode(WholeRun, {ProgramFilesNotSystems, false, 0});
+        return (int32_t)ElevatedResultCode(WholeRun, {CauseProgramFilesNotSystems, false, 0});
     StepRecords records;
-    RunSteps(ElevatedRun, true, &records);
+    RunSteps(RunElevated, true, &records);
     for (size_t i = 0; i < StepCount; i++)
-        if (MachineWide(InstallSteps[i]) && records.outcomes[i].cause != StepDone)
+        if (MachineWide(InstallSteps[i]) && records.outcomes[i].cause != CauseNone)
             return (int32_t)ElevatedResultCode(i, records.outcomes[i]);
     return (int32_t)ElevatedResultCode(0, Done);
 }

@@ -7,6 +7,10 @@
 // button, or lists the steps that failed.
 void OnInstallClick();
 
+// Whether this run is the elevated one: ElevatedRunArgument is its command
+// line's only argument. Any other command line is the first run's.
+bool ElevatedRunAsked();
+
 // The run of the installer started with ElevatedRunArgument: no window, no
 // box, no COM. Creates the install folder and writes the executable, and
 // gives the exit code: 0, or the first failed step's system error code.

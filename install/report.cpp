@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "shell/text_out.h"
+#include "shell/text_builder.h"
 
 namespace {
 
@@ -37,20 +37,20 @@ Shortened KeepOf(const char* path, size_t length, size_t keep, CharacterSize siz
 // The reason shown after the path: the cause where it says more than the system does.
 const char* CauseText(FailureCause cause) {
     switch (cause) {
-    case ReadOnlyTarget: return "该文件为只读文件";
-    case HiddenTarget: return "该文件为隐藏或系统文件";
-    case FolderInTheWay: return "此处已有同名文件夹";
-    case DesktopUnknown: return "无法确定桌面文件夹";
-    case ProgramsUnknown: return "无法确定开始菜单程序文件夹";
-    case EarlierStepFailed: return "上一步未能完成";
-    case ElevatedRunEndedEarly: return "提升权限的安装进程提前结束";
-    case ProgramFilesNotSystems: return "提升权限后的 ProgramFiles 不是系统的程序文件夹";
-    case OwnFileChanged: return "安装程序文件已不在原处或已被替换";
-    case StepDone:
-    case SystemError:
-    case FolderRefused:
-    case ElevationDeclined:
-    case ElevationNotStarted: break;
+    case CauseReadOnlyTarget: return "该文件为只读文件";
+    case CauseHiddenTarget: return "该文件为隐藏或系统文件";
+    case CauseFolderInTheWay: return "此处已有同名文件夹";
+    case CauseDesktopUnknown: return "无法确定桌面文件夹";
+    case CauseProgramsUnknown: return "无法确定开始菜单程序文件夹";
+    case CauseEarlierStepFailed: return "上一步未能完成";
+    case CauseElevatedRunEndedEarly: return "提升权限的安装进程提前结束";
+    case CauseProgramFilesNotSystems: return "提升权限后的 ProgramFiles 不是系统的程序文件夹";
+    case CauseOwnFileChanged: return "安装程序文件已不在原处或已被替换";
+    case CauseNone:
+    case CauseSystemError:
+    case CauseFolderRefused:
+    case CauseElevationDeclined:
+    case CauseElevationNotStarted: break;
     }
     return nullptr;
 }
@@ -72,15 +72,15 @@ struct Line {
 // or the reason alone where the step has no path.
 void PutLine(const Line& out, const StepFailure& failure) {
     char code[32];
-    TextSource reasonSource = ProgramText;
+    TextSource reasonSource = TextProgram;
     const char* reason = CauseText(failure.outcome.cause);
     if (!reason && failure.systemMessage && failure.systemMessage[0]) {
         reason = failure.systemMessage;
-        reasonSource = WordsText;
+        reasonSource = TextWords;
     }
     if (!reason) {
         // The system has no words for it: its code, an HRESULT in hex as the system writes those.
-        TextOut text = StartText(code, sizeof code);
+        TextBuilder text = StartText(code, sizeof code);
         PutText(&text, "错误代码 ");
         if (failure.outcome.error >> 31)
             PutHex(&text, failure.outcome.error);
@@ -88,8 +88,8 @@ void PutLine(const Line& out, const StepFailure& failure) {
             PutDecimal(&text, failure.outcome.error);
         reason = code;
     }
-    out.Put(ProgramText, failure.step);
-    out.Put(ProgramText, "：");
+    out.Put(TextProgram, failure.step);
+    out.Put(TextProgram, "：");
     if (!failure.path[0]) {
         out.Put(reasonSource, reason);
         return;
@@ -97,50 +97,50 @@ void PutLine(const Line& out, const StepFailure& failure) {
     const char* path = failure.path;
     size_t length = strlen(path);
     CharacterSize size = out.sink.characterSize;
-    int32_t fixed = out.Width(ProgramText, failure.step) + out.Width(ProgramText, "：（）") +
+    int32_t fixed = out.Width(TextProgram, failure.step) + out.Width(TextProgram, "：（）") +
                     out.Width(reasonSource, reason);
     Shortened kept = {length, length};
-    if (fixed + out.Width(SystemText, path, length) > out.sink.limit) {
+    if (fixed + out.Width(TextSystem, path, length) > out.sink.limit) {
         // The most of the path that fits, found by halving: a wider part never measures narrower.
-        int32_t ellipsis = out.Width(ProgramText, Ellipsis);
+        int32_t ellipsis = out.Width(TextProgram, Ellipsis);
         size_t low = 0, high = length;
         while (high - low > 1) {
             size_t keep = (low + high) / 2;
             Shortened cut = KeepOf(path, length, keep, size);
-            bool fits = fixed + ellipsis + out.Width(SystemText, path, cut.head) +
-                            out.Width(SystemText, path + cut.tail, length - cut.tail) <=
+            bool fits = fixed + ellipsis + out.Width(TextSystem, path, cut.head) +
+                            out.Width(TextSystem, path + cut.tail, length - cut.tail) <=
                         out.sink.limit;
             (fits ? low : high) = keep;
         }
         kept = KeepOf(path, length, low, size);
     }
-    out.Put(SystemText, path, kept.head);
+    out.Put(TextSystem, path, kept.head);
     if (kept.head < kept.tail) {
-        out.Put(ProgramText, Ellipsis);
-        out.Put(SystemText, path + kept.tail, length - kept.tail);
+        out.Put(TextProgram, Ellipsis);
+        out.Put(TextSystem, path + kept.tail, length - kept.tail);
     }
-    out.Put(ProgramText, "（");
+    out.Put(TextProgram, "（");
     out.Put(reasonSource, reason);
-    out.Put(ProgramText, "）");
+    out.Put(TextProgram, "）");
 }
 
 }  // namespace
 
 void BuildInstallReport(const StepFailure* failures, size_t count, const ReportSink& sink) {
     const Line out = {sink};
-    out.Put(ProgramText, "以下步骤未能完成：");
+    out.Put(TextProgram, "以下步骤未能完成：");
     bool refused = false, declined = false, notStarted = false;
     for (size_t i = 0; i < count; i++) {
-        out.Put(ProgramText, "\r\n");
+        out.Put(TextProgram, "\r\n");
         PutLine(out, failures[i]);
-        refused |= failures[i].outcome.cause == FolderRefused;
-        declined |= failures[i].outcome.cause == ElevationDeclined;
-        notStarted |= failures[i].outcome.cause == ElevationNotStarted;
+        refused |= failures[i].outcome.cause == CauseFolderRefused;
+        declined |= failures[i].outcome.cause == CauseElevationDeclined;
+        notStarted |= failures[i].outcome.cause == CauseElevationNotStarted;
     }
     auto putHint = [&](bool wanted, const char* hint) {
         if (!wanted) return;
-        out.Put(ProgramText, "\r\n");
-        out.Put(ProgramText, hint);
+        out.Put(TextProgram, "\r\n");
+        out.Put(TextProgram, hint);
     };
     putHint(declined, PromptHint);
     putHint(notStarted, LocalCopyHint);

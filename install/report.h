@@ -17,9 +17,9 @@ struct StepFailure {
 // system's words are UTF-8, as they may hold what that code page cannot. The
 // box is built from pieces, each converted from its own.
 enum TextSource : uint8_t {
-    ProgramText,
-    SystemText,
-    WordsText,
+    TextProgram,
+    TextSystem,
+    TextWords,
 };
 
 // Where the report goes, piece by piece, and how wide a piece shows on screen.

@@ -1,6 +1,6 @@
 #include "install/targets.h"
 
-SpecialFolder SpecialFolderFor(int32_t selector) {
+SpecialFolder SpecialFolderFor(FolderSelector selector) {
     // Selectors 1 to 11; the CSIDL numbers are fixed by the shell's ABI.
     static const SpecialFolder folders[] = {
         {FromShell, 5},   // documents

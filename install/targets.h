@@ -3,17 +3,18 @@
 #pragma once
 #include <stdint.h>
 
-constexpr char ProgramFilesVariable[] = "ProgramFiles";
-constexpr char InstallFolderSuffix[] = "/Velkorin";
-constexpr char InstallExeSuffix[] = "/Velkorin/Quorvane7.5.exe";
-constexpr char DesktopLinkSuffix[] = "/Velkorin7.5.lnk";
-constexpr char StartMenuLinkSuffix[] = "/Velkorin/Velkorin7.5.lnk";
-constexpr char ShortcutDescription[] = "实现计算机快速关机";
+inline constexpr char ProgramFilesVariable[] = "ProgramFiles";
+inline constexpr char InstallFolderSuffix[] = "/Velkorin";
+inline constexpr char InstallExeSuffix[] = "/Velkorin/Quorvane7.5.exe";
+inline constexpr char DesktopLinkSuffix[] = "/Velkorin7.5.lnk";
+inline constexpr char StartMenuLinkSuffix[] = "/Velkorin/Velkorin7.5.lnk";
+inline constexpr char ShortcutDescription[] = "实现计算机快速关机";
 
-// The folders GetSpecialFolder is asked for; the others have no use here.
+// The folders the install asks GetSpecialFolder for, of the selectors 1 to
+// 11 that it knows.
 enum FolderSelector : int32_t {
-    DesktopSelector = 3,
-    StartMenuProgramsSelector = 6,
+    SelectorDesktop = 3,
+    SelectorStartMenuPrograms = 6,
 };
 
 enum FolderSource : uint8_t {
@@ -29,4 +30,4 @@ struct SpecialFolder {
     int32_t csidl;  // the shell's special-folder number, for FromShell
 };
 
-SpecialFolder SpecialFolderFor(int32_t selector);
+SpecialFolder SpecialFolderFor(FolderSelector selector);

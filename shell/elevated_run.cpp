@@ -3,9 +3,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "shell/carried/own_file.h"
 #include "shell/elevated_request.h"
-#include "shell/own_file.h"
 #include "shell/program_window.h"
+#include "shell/scope.h"
 
 static_assert(MaskNoCloseProcess == SEE_MASK_NOCLOSEPROCESS && MaskNoAsync == SEE_MASK_NOASYNC &&
                   MaskFlagNoUi == SEE_MASK_FLAG_NO_UI && MaskNoZoneChecks == SEE_MASK_NOZONECHECKS &&
@@ -13,14 +14,13 @@ static_assert(MaskNoCloseProcess == SEE_MASK_NOCLOSEPROCESS && MaskNoAsync == SE
               "the request's numbers are the system's");
 
 bool ProcessElevated() {
-    HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    HANDLE opened;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return false;
+    KernelHandle token(opened);
     TOKEN_ELEVATION elevation = {};
     DWORD size = 0;
-    bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
-                    elevation.TokenIsElevated;
-    CloseHandle(token);
-    return elevated;
+    return GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+           elevation.TokenIsElevated;
 }
 
 namespace {
@@ -61,9 +61,8 @@ ElevatedEnd Run(HWND owner, const wchar_t* argument) {
     run.nShow = request.show;
     if (!execute(&run)) return {ElevatedNotStarted, GetLastError()};
     if (!run.hProcess) return {ElevatedNotStarted, ERROR_INVALID_HANDLE};
-    DWORD code = WaitPainting(run.hProcess);
-    CloseHandle(run.hProcess);
-    return {ElevatedStarted, code};
+    KernelHandle process(run.hProcess);
+    return {ElevatedStarted, WaitPainting(process)};
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "shell/error_text.h"
 
-#include "shell/text_out.h"
+#include "shell/text_builder.h"
 
 size_t BuildErrorText(char* buffer, size_t capacity, const char* message, int32_t code) {
-    TextOut out = StartText(buffer, capacity);
+    TextBuilder out = StartText(buffer, capacity);
     PutText(&out, "运行时出错!\r\n\r\n");
     if (code != 0) {
         PutText(&out, "错误代码：");
@@ -19,7 +19,7 @@ size_t BuildErrorText(char* buffer, size_t capacity, const char* message, int32_
 }
 
 void BuildAllocationMessage(char* buffer, size_t capacity, uint32_t size) {
-    TextOut out = StartText(buffer, capacity);
+    TextBuilder out = StartText(buffer, capacity);
     PutText(&out, "分配 ");
     PutDecimal(&out, size);
     PutText(&out, " 字节内存失败!");

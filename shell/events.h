@@ -28,6 +28,11 @@ struct ProgramHandler {
     PressHandler press;  // set for the left-button-pressed event
 };
 
-// The handler of that name for that event among those StartProgram was
-// given, or nullptr.
-const ProgramHandler* FindProgramHandler(Bytes name, ControlEvent event);
+// The program's handlers, for the events the layout's windows bind to them
+// by name, kept for BindEvents; false when a bound name is not among them
+// for its event.
+bool UseProgramHandlers(const WindowTable* table, const ProgramHandler* handlers, size_t count);
+// Stores the handlers that a control's bindings name as its onClick and
+// onPress; a name bound to no handler of its event binds nothing.
+struct Control;
+void BindEvents(Control* control);

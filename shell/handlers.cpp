@@ -1,6 +1,7 @@
 #include "shell/handlers.h"
 
 #include "layout_ids.h"
+#include "shell/process.h"
 #include "shell/window_ops.h"
 
 #ifndef DOWNLOAD_PAGE_ADDRESS

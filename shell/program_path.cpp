@@ -15,24 +15,21 @@ ProgramPathSplit SplitProgramPath(const char* path, CharacterSize size) {
 
 namespace {
 
-template <typename Char>
-bool StartsWith(const Char* path, const char* start) {
+bool StartsWith(const wchar_t* path, const char* start) {
     for (; *start; start++, path++)
-        if (*path != (Char)*start) return false;  // start is ASCII
+        if (*path != (wchar_t)*start) return false;  // start is ASCII
     return true;
 }
 
 // Drops count units at at, the rest moving up with its NUL.
-template <typename Char>
-void Drop(Char* path, size_t at, size_t count) {
+void Drop(wchar_t* path, size_t at, size_t count) {
     for (size_t i = at; (path[i] = path[i + count]) != 0; i++) {
     }
 }
 
 }  // namespace
 
-template <typename Char>
-void RepairSharePath(Char* path) {
+void RepairSharePath(wchar_t* path) {
     // "UNC" becomes "\", before the "\" that follows it.
     if (!StartsWith(path, "UNC\\")) return;
     path[0] = '\\';
@@ -48,6 +45,3 @@ void PlainFinalPath(wchar_t* path) {
     wchar_t letter = path[4] | 0x20;  // lower case
     if (letter >= 'a' && letter <= 'z' && path[5] == ':' && path[6] == '\\') Drop(path, 0, 4);
 }
-
-template void RepairSharePath(char*);
-template void RepairSharePath(wchar_t*);

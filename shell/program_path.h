@@ -17,8 +17,7 @@ ProgramPathSplit SplitProgramPath(const char* path, CharacterSize size);
 // Wine names a program started from a share by its NT path without the
 // "\??\", "UNC\server\share\…", which no Win32 call opens: in place, the
 // form Windows gives, "\\server\share\…". Any other path stays.
-template <typename Char>
-void RepairSharePath(Char* path);
+void RepairSharePath(wchar_t* path);
 
 // A final path as GetFinalPathNameByHandle gives it, in place without its
 // "\\?\": "\\?\C:\…" as "C:\…", "\\?\UNC\server\share\…" as

@@ -1,6 +1,7 @@
 #include "shell/program_window.h"
 
-#include "shell/accessible.h"
+#include "shell/kinds/accessible.h"
+#include "shell/kinds/picture.h"
 #include "shell/scope.h"
 #include "shell/stamp.h"
 
@@ -33,29 +34,17 @@ void DecodeBackground(ProgramWindow* w) {
 }
 
 void PaintWindow(ProgramWindow* w) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(w->window, &ps);
+    Paint dc(w->window);
+    const RECT& area = dc.area();
     DecodeBackground(w);
     BITMAP size;
     if (w->background && GetObjectA(w->background, sizeof size, &size)) {
         // Tiles from the one holding the paint area's top-left corner on.
-        for (int y = ps.rcPaint.top / size.bmHeight * size.bmHeight; y < ps.rcPaint.bottom;
-             y += size.bmHeight)
-            for (int x = ps.rcPaint.left / size.bmWidth * size.bmWidth; x < ps.rcPaint.right;
-                 x += size.bmWidth)
+        for (int y = area.top / size.bmHeight * size.bmHeight; y < area.bottom; y += size.bmHeight)
+            for (int x = area.left / size.bmWidth * size.bmWidth; x < area.right; x += size.bmWidth)
                 DrawPicture(dc, w->background, x, y);
     } else {
-        FillWithColour(dc, &ps.rcPaint, w->settings.backColour);
-    }
-    EndPaint(w->window, &ps);
-}
-
-void BindEvents(Control* c) {
-    for (uint32_t i = 0; i < c->entry->bindingCount; i++) {
-        const ProgramHandler* h =
-            FindProgramHandler(c->entry->bindings[i].handler, c->entry->bindings[i].event);
-        if (h && h->click) c->onClick = h->click;
-        if (h && h->press) c->onPress = h->press;
+        FillWithColour(dc, &area, w->settings.backColour);
     }
 }
 

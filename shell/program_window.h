@@ -1,7 +1,7 @@
 // The program's windows: built from their templates, painted, and the
 // message filter that raises the events of their controls.
 #pragma once
-#include "shell/controls.h"
+#include "shell/kinds/controls.h"
 #include "shell/runtime.h"
 
 struct ProgramWindow {
@@ -16,8 +16,6 @@ struct ProgramWindow {
     bool backgroundDecoded;
     uint32_t elementsReady;  // made ready after the first frame: itself, then its controls
 };
-
-constexpr UINT DestroyRequestMessage = 0x8065;
 
 // Builds the window and its controls and shows it; false if anything could
 // not be created, a settings record that its kind rejects among them, and

@@ -3,8 +3,8 @@
 #include <ole2.h>
 #include <windows.h>
 
-#include "shell/carried.h"
-#include "shell/error_text.h"
+#include "shell/carried/blocks.h"
+#include "shell/process.h"
 #include "shell/program_path.h"
 #include "shell/program_window.h"
 #include "shell/stamp.h"
@@ -14,41 +14,18 @@ namespace {
 struct ApplicationState {
     char programFolder[MAX_PATH];
     bool oleInitialised;
-    // A run with no one to show a box to: its fatal errors end it with the
-    // exit code this gives for their system error code.
-    int32_t (*windowlessEnd)(uint32_t error);
     WindowTable windows;
-    const ProgramHandler* handlers;
-    size_t handlerCount;
     bool finishing;  // start-up's idle work begun: the first frame is painted
     bool shuttingDown;
 };
 
 ApplicationState app;
 
-// Every bound event must name a handler of the program for that event.
-bool BindingsResolve(const WindowTable* table) {
-    for (uint32_t w = 0; w < table->count; w++) {
-        const WindowTemplate* t = &table->windows[w];
-        for (uint32_t e = 0; e < t->entryCount; e++)
-            for (uint32_t b = 0; b < t->entries[e].bindingCount; b++) {
-                const EventBinding* binding = &t->entries[e].bindings[b];
-                if (binding->handler.size && !FindProgramHandler(binding->handler, binding->event))
-                    return false;
-            }
-    }
-    return true;
-}
-
 // What every run does first: relative paths resolve against the installer's
 // own folder, whatever folder it was started from, and nothing is read from
 // the carried blocks before the whole file is checked.
 void PrepareRun() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length >= sizeof path) length = 0;
-    path[length] = 0;
-    RepairSharePath(path);
+    const char* path = ProgramPath().narrow;
     ProgramPathSplit split = SplitProgramPath(path, SystemCharacterSize);
     memcpy(app.programFolder, path, split.folderLength);
     app.programFolder[split.folderLength] = 0;
@@ -98,46 +75,15 @@ constexpr char LaterSystemDlls[] =
     "uxtheme.dll\0dwmapi.dll\0userenv.dll\0setupapi.dll\0apphelp.dll\0propsys.dll\0cryptbase.dll\0"
     "oleacc.dll\0clbcatq.dll\0version.dll\0";
 
-// A windowless run's fatal error: its exit code says what went wrong.
-void EndWindowless(DWORD error) {
-    if (app.windowlessEnd) EndProgram(app.windowlessEnd(error));
-}
-
-// The box of ReportRuntimeError, its message ended by the system's words
-// for systemError where that is not 0: those are in UTF-16 already.
-[[noreturn]] void ShowRuntimeError(const char* message, int32_t code, DWORD systemError) {
-    // On the stack, not the heap: the box may be telling that the heap refused.
-    char text[1024];
-    BuildErrorText(text, sizeof text, message, code);
-    WCHAR wideText[1024], title[16];
-    int length = MultiByteToWideChar(ProgramCodePage, 0, text, -1, wideText, 1024);
-    // Over the message's closing CR LF, which the system's words bring.
-    if (systemError && length >= 3) {
-        wideText[length - 3] = 0;
-        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, systemError, 0,
-                       wideText + length - 3, 1024 - (length - 3), nullptr);
-    }
-    MultiByteToWideChar(ProgramCodePage, 0, "错误", -1, title, 16);
-    MessageBoxW(nullptr, wideText, title, MB_OK | MB_ICONERROR);
-    EndProgram(-1);
-}
-
 }  // namespace
 
-const ProgramHandler* FindProgramHandler(Bytes name, ControlEvent event) {
-    for (size_t i = 0; i < app.handlerCount; i++)
-        if (app.handlers[i].event == event && BytesEqual(name, app.handlers[i].name)) return &app.handlers[i];
-    return nullptr;
-}
-
 int32_t StartProgram(uint32_t startWindow, const ProgramHandler* handlers, size_t handlerCount) {
-    app.handlers = handlers;
-    app.handlerCount = handlerCount;
+    processEnd = {nullptr, DestroyProgramWindows, ShutdownRuntime};
     app.oleInitialised = SUCCEEDED(OleInitialize(nullptr));
     STAMP('o');
     PrepareRun();
 
-    if (!ReadCarriedLayout(&app.windows) || !BindingsResolve(&app.windows))
+    if (!ReadCarriedLayout(&app.windows) || !UseProgramHandlers(&app.windows, handlers, handlerCount))
         ReportStartFailure("载入窗口模板数据段出错!");
 
     const WindowTemplate* start = FindWindowTemplate(&app.windows, startWindow);
@@ -147,24 +93,9 @@ int32_t StartProgram(uint32_t startWindow, const ProgramHandler* handlers, size_
 }
 
 void StartWindowlessRun(int32_t (*exitCodeOf)(uint32_t error)) {
-    app.windowlessEnd = exitCodeOf;
+    processEnd.windowlessExit = exitCodeOf;
     PrepareRun();
     ExpandCarried();
-}
-
-void CloseMainWindow(ControlRef ref, bool atOnce) {
-    ProgramWindow* w = FindProgramWindow(ref.window);
-    if (!w || !IsWindowId(ref.control)) ReportRuntimeError(MissingTarget, 0);
-    w->destroyRequested = true;
-    if (atOnce)
-        SendMessageA(w->window, DestroyRequestMessage, 0, 0);
-    else
-        PostMessageA(w->window, DestroyRequestMessage, 0, 0);
-}
-
-void EndProgram(int32_t exitCode) {
-    ShutdownRuntime();
-    ExitProcess((UINT)exitCode);
 }
 
 void ShutdownRuntime() {
@@ -175,21 +106,6 @@ void ShutdownRuntime() {
         OleUninitialize();
         app.oleInitialised = false;
     }
-}
-
-void ReportRuntimeError(const char* message, int32_t code) { ShowRuntimeError(message, code, 0); }
-
-void ReportDamagedInstaller() {
-    EndWindowless(ERROR_FILE_CORRUPT);
-    // Damage found after the first frame takes the window away first: nothing
-    // built from a damaged installer stays on screen beside the box.
-    DestroyProgramWindows();
-    ReportRuntimeError("安装程序已损坏，请重新下载。", 0);
-}
-
-void ReportUnreadableInstaller(uint32_t error) {
-    EndWindowless(error);
-    ShowRuntimeError("无法读取安装程序文件：", (int32_t)error, error);
 }
 
 void RestrictDllSearch() {
@@ -223,33 +139,4 @@ void (*ShellFunction(const char* name))() {
     static HMODULE shell;
     if (!shell) shell = (HMODULE)LoadSystemDll("shell32.dll");
     return shell ? (void (*)())GetProcAddress(shell, name) : nullptr;
-}
-
-void ReportAllocationFailure(uint32_t size) {
-    EndWindowless(ERROR_NOT_ENOUGH_MEMORY);
-    char message[64];
-    BuildAllocationMessage(message, sizeof message, size);
-    ReportRuntimeError(message, 0);
-}
-
-char* AllocateText(uint32_t size) {
-    char* text = (char*)HeapAlloc(GetProcessHeap(), 0, size);
-    if (!text) ReportAllocationFailure(size);
-    return text;
-}
-
-void ReleaseText(void* text) {
-    if (text) HeapFree(GetProcessHeap(), 0, text);
-}
-
-size_t SystemCharacterSize(unsigned char lead) {
-    // IsDBCSLeadByte is false for every byte under UTF-8.
-    return GetACP() == CP_UTF8 ? Utf8CharacterSize(lead) : IsDBCSLeadByte(lead) ? 2 : 1;
-}
-
-wchar_t* WidenText(const char* text, uint32_t codePage) {
-    int length = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
-    auto* wide = (wchar_t*)AllocateText((uint32_t)(length ? length : 1) * sizeof(wchar_t));
-    if (!MultiByteToWideChar(codePage, 0, text, -1, wide, length)) wide[0] = 0;
-    return wide;
 }

@@ -31,9 +31,6 @@ int32_t StartProgram(uint32_t startWindow, const ProgramHandler* handlers, size_
 // ERROR_NOT_ENOUGH_MEMORY for a refused heap, the error that kept the
 // installer's own file from being read.
 void StartWindowlessRun(int32_t (*exitCodeOf)(uint32_t error));
-void CloseMainWindow(ControlRef window, bool atOnce = false);
-[[noreturn]] void EndProgram(int32_t exitCode);
-[[noreturn]] void ReportRuntimeError(const char* message, int32_t code);
 void ShutdownRuntime();
 
 // A DLL of the system folder, an HMODULE, loaded by its full path: one of
@@ -44,26 +41,3 @@ void* LoadSystemDll(const char* name);
 // the shell, so it is loaded at their first call, not with the program (the
 // shell and what it pulls in weigh 0.8 MB), and kept from then on.
 void (*ShellFunction(const char* name))();
-
-// Texts and blocks handed to the program come from the process heap; a
-// refused request is fatal ("分配 %d 字节内存失败!").
-char* AllocateText(uint32_t size);
-[[noreturn]] void ReportAllocationFailure(uint32_t size);
-// The carried blocks fail their check: fatal ("安装程序已损坏，请重新下载。").
-[[noreturn]] void ReportDamagedInstaller();
-// The installer's own file cannot be read: fatal, with the system's words
-// for the error, which is no sign of damage.
-[[noreturn]] void ReportUnreadableInstaller(uint32_t error);
-// Gives back a text or block of the process heap; nullptr is none.
-void ReleaseText(void* text);
-
-// The program's own texts (its literals, the layout's texts) are GBK whatever
-// the system's code page; paths and the system's words are in the system's.
-constexpr uint32_t ProgramCodePage = 936, SystemCodePage = 0 /* CP_ACP */;
-// The bytes of the character that a byte of a text in the system's code page
-// begins: a DBCS trail byte may look like "\" or any other ASCII; no byte of
-// a UTF-8 character does, but the character must not be cut.
-size_t SystemCharacterSize(unsigned char lead);
-// The UTF-16 of a text in that code page, for the wide entry points, which
-// show it right under any system code page; a new heap text.
-wchar_t* WidenText(const char* text, uint32_t codePage);

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <unknwn.h>
 
-#include "shell/runtime.h"
+#include "shell/process.h"
 
 // A window's DC from GetDC (nullptr: the screen's), released to that window.
 class WindowDC {
@@ -62,8 +62,25 @@ private:
     Handle object_;
 };
 
-// A kernel object's handle (a file, a file mapping), closed at the end. A
-// call that made none gives nullptr or INVALID_HANDLE_VALUE: both hold none.
+// A window's paint, from BeginPaint to EndPaint at the end.
+class Paint {
+public:
+    explicit Paint(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
+    ~Paint() { EndPaint(window_, &paint_); }
+    Paint(const Paint&) = delete;
+    Paint& operator=(const Paint&) = delete;
+    operator HDC() const { return dc_; }
+    const RECT& area() const { return paint_.rcPaint; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_;
+    HDC dc_;
+};
+
+// A kernel object's handle (a file, a file mapping, a token, a process),
+// closed at the end. A call that made none gives nullptr or
+// INVALID_HANDLE_VALUE: both hold none.
 class KernelHandle {
 public:
     explicit KernelHandle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
@@ -73,6 +90,14 @@ public:
     KernelHandle(const KernelHandle&) = delete;
     KernelHandle& operator=(const KernelHandle&) = delete;
     operator HANDLE() const { return handle_; }
+    // Closes it now, for a caller that checks the result (a file's last
+    // write may fail only there): false with the system's error set. Holds
+    // none afterwards.
+    bool Close() {
+        HANDLE handle = handle_;
+        handle_ = nullptr;
+        return CloseHandle(handle);
+    }
 
 private:
     HANDLE handle_;
@@ -93,6 +118,22 @@ private:
     void* view_;
 };
 
+// The process's environment block, freed at the end; nullptr when the
+// system gave none.
+class EnvironmentBlock {
+public:
+    EnvironmentBlock() : block_(GetEnvironmentStringsA()) {}
+    ~EnvironmentBlock() {
+        if (block_) FreeEnvironmentStringsA(block_);
+    }
+    EnvironmentBlock(const EnvironmentBlock&) = delete;
+    EnvironmentBlock& operator=(const EnvironmentBlock&) = delete;
+    operator const char*() const { return block_; }
+
+private:
+    char* block_;
+};
+
 // A COM interface pointer, released at the end; out() receives a new one.
 template <typename Interface>
 class ComPtr {
@@ -111,13 +152,13 @@ private:
     Interface* pointer_ = nullptr;
 };
 
-// A block from the process heap (a text from AllocateText, JoinTexts...,
+// A block from the process heap (a text from JoinTexts, WidenText...,
 // pixels), freed at the end.
 template <typename Item>
 class HeapBlock {
 public:
     explicit HeapBlock(Item* block) : block_(block) {}
-    ~HeapBlock() { ReleaseText(block_); }
+    ~HeapBlock() { ReleaseBlock(block_); }
     HeapBlock(const HeapBlock&) = delete;
     HeapBlock& operator=(const HeapBlock&) = delete;
     operator Item*() const { return block_; }

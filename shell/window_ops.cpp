@@ -1,6 +1,7 @@
 #include "shell/window_ops.h"
 
 #include "shell/error_text.h"
+#include "shell/process.h"
 #include "shell/program_window.h"
 #include "shell/scope.h"
 
@@ -27,6 +28,13 @@ void SetControlVisible(ControlRef ref, int32_t visible) {
     if (!c) ReportRuntimeError(MissingTarget, 0);
     c->visible = visible != 0;
     ShowWindow(c->window, c->visible ? SW_SHOW : SW_HIDE);
+}
+
+void CloseMainWindow(ControlRef ref) {
+    ProgramWindow* w = FindProgramWindow(ref.window);
+    if (!w || !IsWindowId(ref.control)) ReportRuntimeError(MissingTarget, 0);
+    w->destroyRequested = true;
+    PostMessageA(w->window, DestroyRequestMessage, 0, 0);
 }
 
 void PaintControlNow(ControlRef ref) {

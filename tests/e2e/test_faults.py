@@ -198,7 +198,7 @@ ROWS = [
 ]
 
 LAYOUT, PAYLOAD_RECORD = "layout", "payload"
-# A stored block with its size before it (shell/carried.S; shell/packed.h describes the block). Each change is
+# A stored block with its size before it (shell/carried/blocks.S; shell/carried/packed.h describes the block). Each change is
 # given those bytes; these are the places in them that the changes take.
 SIZE_AT = 0
 EXPANDED_SIZE_AT = carried.SIZE.size + field_at("ExpandedSize")

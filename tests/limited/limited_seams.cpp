@@ -97,7 +97,7 @@ void ElevatedRunStarts() {
     while (GetFileAttributesW(hold) != INVALID_FILE_ATTRIBUTES) Sleep(20);
 }
 
-constexpr Outcome Refused = {FolderRefused, false, ERROR_ACCESS_DENIED};
+constexpr Outcome Refused = {CauseFolderRefused, false, ERROR_ACCESS_DENIED};
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "shell/bmp.h"
+#include "shell/kinds/bmp.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 
 namespace {
 
-const Outcome Refused = {FolderRefused, false, ErrorAccessDenied};
-const Outcome InUse = {SystemError, false, 32};
-const Outcome ReadOnly = {ReadOnlyTarget, false, ErrorAccessDenied};
-const Outcome NotThere = {SystemError, false, ErrorPathNotFound};
-const Outcome Missing = {SystemError, false, ErrorFileNotFound};
-const Outcome FolderAtTemporary = {FolderInTheWay, true, ErrorAccessDenied};
+const Outcome Refused = {CauseFolderRefused, false, ErrorAccessDenied};
+const Outcome InUse = {CauseSystemError, false, 32};
+const Outcome ReadOnly = {CauseReadOnlyTarget, false, ErrorAccessDenied};
+const Outcome NotThere = {CauseSystemError, false, ErrorPathNotFound};
+const Outcome Missing = {CauseSystemError, false, ErrorFileNotFound};
+const Outcome FolderAtTemporary = {CauseFolderInTheWay, true, ErrorAccessDenied};
 
-TEST(ElevatedRun, HelpsOnlyALimitedTokenWhereAFolderRefused) {
+TEST(RunElevated, HelpsOnlyALimitedTokenWhereAFolderRefused) {
     const struct {
         bool elevated;
         Outcome outcome;
@@ -72,7 +72,7 @@ ElevatedEnd Ended(size_t step, const Outcome& outcome) {
     return {ElevatedStarted, ElevatedResultCode(step, outcome)};
 }
 
-TEST(ElevatedRun, StepsJudgedByWhatIsInPlaceTheRunOnlyGivesTheReason) {
+TEST(RunElevated, StepsJudgedByWhatIsInPlaceTheRunOnlyGivesTheReason) {
     const ElevatedEnd allDone = Ended(0, Done);
     const struct {
         const char* what;
@@ -94,51 +94,59 @@ TEST(ElevatedRun, StepsJudgedByWhatIsInPlaceTheRunOnlyGivesTheReason) {
         {"the run failed on the step before",
          1,
          Missing,
-         Ended(0, {SystemError, false, 183}),
-         {EarlierStepFailed, false, 0}},
+         Ended(0, {CauseSystemError, false, 183}),
+         {CauseEarlierStepFailed, false, 0}},
         {"the run failed only on a later step", 0, NotThere, Ended(1, ReadOnly), NotThere},
         {"the run stopped before its steps",
          1,
          Missing,
-         Ended(WholeRun, {ProgramFilesNotSystems, false, 0}),
-         {ProgramFilesNotSystems, false, 0}},
+         Ended(WholeRun, {CauseProgramFilesNotSystems, false, 0}),
+         {CauseProgramFilesNotSystems, false, 0}},
         {"the run damaged",
          0,
          NotThere,
-         Ended(WholeRun, {SystemError, false, 1392}),
-         {SystemError, false, 1392}},
+         Ended(WholeRun, {CauseSystemError, false, 1392}),
+         {CauseSystemError, false, 1392}},
         {"ended from outside under Wine",
          1,
          Missing,
          {ElevatedStarted, 0},
-         {ElevatedRunEndedEarly, false, 0}},
-        {"ended by the task manager", 0, NotThere, {ElevatedStarted, 1}, {ElevatedRunEndedEarly, false, 1}},
-        {"crashed", 1, Missing, {ElevatedStarted, 0xC0000005}, {ElevatedRunEndedEarly, false, 0xC0000005}},
+         {CauseElevatedRunEndedEarly, false, 0}},
+        {"ended by the task manager",
+         0,
+         NotThere,
+         {ElevatedStarted, 1},
+         {CauseElevatedRunEndedEarly, false, 1}},
+        {"crashed",
+         1,
+         Missing,
+         {ElevatedStarted, 0xC0000005},
+         {CauseElevatedRunEndedEarly, false, 0xC0000005}},
         {"the prompt declined",
          0,
          NotThere,
          {ElevatedNotStarted, ErrorCancelled},
-         {ElevationDeclined, false, ErrorCancelled}},
+         {CauseElevationDeclined, false, ErrorCancelled}},
         {"not started, a policy in the way",
          1,
          Missing,
          {ElevatedNotStarted, 1260},
-         {ElevationNotStarted, false, 1260}},
+         {CauseElevationNotStarted, false, 1260}},
         {"not started, the file gone from a drive",
          0,
          NotThere,
          {ElevatedNotStarted, ErrorFileNotFound},
-         {ElevationNotStarted, false, ErrorFileNotFound}},
+         {CauseElevationNotStarted, false, ErrorFileNotFound}},
         {"the installer's file replaced",
          1,
          Missing,
          {OwnFileNotInPlace, 1006},
-         {OwnFileChanged, false, 1006}},
+         {CauseOwnFileChanged, false, 1006}},
         {"the installer's file removed",
          0,
          NotThere,
          {OwnFileNotInPlace, ErrorFileNotFound},
-         {OwnFileChanged, false, ErrorFileNotFound}},
+         {CauseOwnFileChanged, false, ErrorFileNotFound}},
     };
     for (const auto& c : cases) EXPECT_EQ(c.judged, JudgeAfterElevatedRun(c.step, c.found, c.end)) << c.what;
 }

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "shell/file_seal.h"
+#include "shell/carried/file_seal.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/label_format.h"
+#include "shell/kinds/label_format.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "layout_ids.h"
-#include "shell/carried.h"
+#include "shell/carried/blocks.h"
 #include "shell/program_window.h"
 
 inline void Pump() {

@@ -15,14 +15,14 @@
 #include "install/operations.h"
 #include "install/payload.h"
 #include "install/targets.h"
-#include "shell/runtime.h"
+#include "shell/process.h"
 #include "tests/unit/outcome_checks.h"
 
 namespace {
 
 std::string Taken(char* text) {
     std::string copy = text;
-    ReleaseText(text);
+    ReleaseBlock(text);
     return copy;
 }
 
@@ -173,7 +173,7 @@ int JoinWithRefusedHeap() {
         while (VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) {
         }
     }
-    ReleaseText(JoinTexts(part, part));
+    ReleaseBlock(JoinTexts(part, part));
     return 3;  // not reached when the refusal is fatal
 }
 
@@ -188,7 +188,7 @@ int ReadWithRefusedEnvironment() {
         while (VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) {
         }
     }
-    ReleaseText(ReadEnvironmentText("ProgramFiles"));
+    ReleaseBlock(ReadEnvironmentText("ProgramFiles"));
     return 3;  // not reached when the refusal is fatal
 }
 
@@ -282,9 +282,9 @@ TEST_F(CreateFolderTest, OneFolderWhoseParentExistsThereAfterwards) {
         {"\\\xD5\x5C", Done, "\xD5\x5C"},
         // Made before is as good: the step is for the folder to be there.
         {"\\existing", Done, "existing"},
-        {"\\file", {SystemError, false, ERROR_ALREADY_EXISTS}, nullptr},
-        {"\\missing\\child", {SystemError, false, ERROR_PATH_NOT_FOUND}, nullptr},
-        {"\\bad|name", {SystemError, false, ERROR_INVALID_NAME}, nullptr},
+        {"\\file", {CauseSystemError, false, ERROR_ALREADY_EXISTS}, nullptr},
+        {"\\missing\\child", {CauseSystemError, false, ERROR_PATH_NOT_FOUND}, nullptr},
+        {"\\bad|name", {CauseSystemError, false, ERROR_INVALID_NAME}, nullptr},
     };
     for (const Case& c : cases) {
         std::string path = scratch + c.name;
@@ -323,7 +323,7 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
         size_t count;
         Outcome expected;
     };
-    const Outcome refused = {FolderRefused, false, ERROR_ACCESS_DENIED};
+    const Outcome refused = {CauseFolderRefused, false, ERROR_ACCESS_DENIED};
     const Case cases[] = {
         {"new file", Where::Scratch, "", "\\new.exe", 0, 0, Hold::Nothing, 70000, Done},
         {"forward slashes", Where::Scratch, "/Velkorin", "/Quorvane7.5.exe", 0, 0, Hold::Nothing, 3000, Done},
@@ -337,7 +337,7 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
          0,
          Hold::Nothing,
          100,
-         {SystemError, false, ERROR_PATH_NOT_FOUND}},
+         {CauseSystemError, false, ERROR_PATH_NOT_FOUND}},
         {"held open",
          Where::Scratch,
          "",
@@ -346,7 +346,7 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
          0,
          Hold::OpenHandle,
          100,
-         {SystemError, false, ERROR_SHARING_VIOLATION}},
+         {CauseSystemError, false, ERROR_SHARING_VIOLATION}},
         // Only a refusing folder is a matter of rights.
         {"read-only mount", Where::ReadOnlyMount, "", "\\installed.exe", 5000, 0, Hold::Nothing, 100,
          refused},
@@ -360,7 +360,7 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
          0,
          Hold::Nothing,
          1 << 20,
-         {SystemError, false, ERROR_DISK_FULL}},
+         {CauseSystemError, false, ERROR_DISK_FULL}},
         // What CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL refuses stays refused, named by what stands there.
         {"read-only file",
          Where::Scratch,
@@ -370,7 +370,7 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
          FILE_ATTRIBUTE_READONLY,
          Hold::Nothing,
          100,
-         {ReadOnlyTarget, false, ERROR_ACCESS_DENIED}},
+         {CauseReadOnlyTarget, false, ERROR_ACCESS_DENIED}},
         {"hidden file",
          Where::Scratch,
          "",
@@ -379,7 +379,7 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
          FILE_ATTRIBUTE_HIDDEN,
          Hold::Nothing,
          100,
-         {HiddenTarget, false, ERROR_ACCESS_DENIED}},
+         {CauseHiddenTarget, false, ERROR_ACCESS_DENIED}},
         {"system file",
          Where::Scratch,
          "",
@@ -388,7 +388,7 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
          FILE_ATTRIBUTE_SYSTEM,
          Hold::Nothing,
          100,
-         {HiddenTarget, false, ERROR_ACCESS_DENIED}},
+         {CauseHiddenTarget, false, ERROR_ACCESS_DENIED}},
         {"folder in the way",
          Where::Scratch,
          "",
@@ -397,7 +397,7 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
          FILE_ATTRIBUTE_DIRECTORY,
          Hold::Nothing,
          100,
-         {FolderInTheWay, false, ERROR_ACCESS_DENIED}},
+         {CauseFolderInTheWay, false, ERROR_ACCESS_DENIED}},
     };
     const std::string readOnly = Place("INSTALL_TEST_READONLY");
     const std::string full = Place("INSTALL_TEST_FULL");
@@ -421,7 +421,7 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
             ASSERT_TRUE(SetFileAttributesA(path.c_str(), c.attributes)) << "attributes of " << path;
         }
         ASSERT_EQ(before.size(), c.before ? c.before : strlen("(missing)")) << "fixture at " << path;
-        const bool done = c.expected.cause == StepDone;
+        const bool done = c.expected.cause == CauseNone;
         std::vector<std::string> entries = FolderEntries(folder);
         if (done && !c.before) entries.push_back(c.file + 1);
         DWORD attributes = GetFileAttributesA(path.c_str());
@@ -466,7 +466,7 @@ TEST_F(WriteBesideTest, TemporaryLeftByAKilledInstallIsRemoved) {
                                                           nullptr, OPEN_EXISTING, 0, nullptr);
         Outcome outcome = WriteBytesToFile(target.c_str(), AsBlock(block));
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-        EXPECT_EQ((hold == Hold::Nothing ? Done : Outcome{SystemError, false, ERROR_SHARING_VIOLATION}),
+        EXPECT_EQ((hold == Hold::Nothing ? Done : Outcome{CauseSystemError, false, ERROR_SHARING_VIOLATION}),
                   outcome);
         EXPECT_EQ(FolderEntries(scratch), std::vector<std::string>{"Quorvane7.5.exe"});
     }
@@ -487,9 +487,12 @@ TEST_F(WriteBesideTest, ObstacleAtTheTemporaryIsNamedThere) {
         bool held;         // open in another handle that lets nobody delete it
         Outcome expected;
     } cases[] = {
-        {"a folder", FILE_ATTRIBUTE_DIRECTORY, false, {FolderInTheWay, true, ERROR_ACCESS_DENIED}},
-        {"a read-only file", FILE_ATTRIBUTE_READONLY, false, {ReadOnlyTarget, true, ERROR_ACCESS_DENIED}},
-        {"a file held open", FILE_ATTRIBUTE_NORMAL, true, {SystemError, true, ERROR_SHARING_VIOLATION}},
+        {"a folder", FILE_ATTRIBUTE_DIRECTORY, false, {CauseFolderInTheWay, true, ERROR_ACCESS_DENIED}},
+        {"a read-only file",
+         FILE_ATTRIBUTE_READONLY,
+         false,
+         {CauseReadOnlyTarget, true, ERROR_ACCESS_DENIED}},
+        {"a file held open", FILE_ATTRIBUTE_NORMAL, true, {CauseSystemError, true, ERROR_SHARING_VIOLATION}},
         // A hidden file goes like any other.
         {"a hidden file", FILE_ATTRIBUTE_HIDDEN, false, Done},
     };
@@ -511,7 +514,7 @@ TEST_F(WriteBesideTest, ObstacleAtTheTemporaryIsNamedThere) {
                           : INVALID_HANDLE_VALUE;
         EXPECT_EQ(c.expected, WriteBytesToFile(target.c_str(), AsBlock(block)));
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-        const bool done = c.expected.cause == StepDone;
+        const bool done = c.expected.cause == CauseNone;
         EXPECT_TRUE(ReadFileBytes(target) == (done ? Pattern(3000, 4) : "an earlier build"))
             << "the target after the step";
         EXPECT_EQ(done ? std::vector<std::string>{"Quorvane7.5.exe"}
@@ -557,7 +560,7 @@ TEST_F(WriteBesideTest, TargetOpenedBeforeTheMoveIsWaitedForAWhile) {
         ASSERT_NE(INVALID_HANDLE_VALUE, race.held) << "the other thread could not open the target";
         if (hold == INFINITE) {
             CloseHandle(race.held);
-            EXPECT_EQ((Outcome{SystemError, false, ERROR_SHARING_VIOLATION}), outcome);
+            EXPECT_EQ((Outcome{CauseSystemError, false, ERROR_SHARING_VIOLATION}), outcome);
             EXPECT_EQ(ReadFileBytes(race.target), "an earlier build");
         } else {
             EXPECT_EQ(Done, outcome);
@@ -594,9 +597,9 @@ TEST(WriteBeside, TemporaryThatCannotBeClearedFailsTheStepTouchingNothing) {
         Outcome expected;
     } cases[] = {
         // A matter of rights, which an elevated run may have.
-        {"INSTALL_TEST_READONLY", {FolderRefused, false, ERROR_ACCESS_DENIED}},
-        {"INSTALL_TEST_NO_INODES", {SystemError, true, ERROR_DISK_FULL}},
-        {"INSTALL_TEST_TAKEN", {SystemError, true, ERROR_FILE_EXISTS}},
+        {"INSTALL_TEST_READONLY", {CauseFolderRefused, false, ERROR_ACCESS_DENIED}},
+        {"INSTALL_TEST_NO_INODES", {CauseSystemError, true, ERROR_DISK_FULL}},
+        {"INSTALL_TEST_TAKEN", {CauseSystemError, true, ERROR_FILE_EXISTS}},
     };
     std::vector<uint8_t> block = MakeBlock("the new build");
     for (const auto& c : cases) {
@@ -657,7 +660,7 @@ TEST_F(WriteBesideTest, TargetThatFitsIsWrittenInAFolderOf248Bytes) {
               CreateShortcut((folder + "\\" + std::string(259 - folder.size() - 5, 'l') + ".lnk").c_str(),
                              fits.c_str(), ShortcutDescription));
     const std::string over = folder + "\\" + std::string(260 - folder.size() - 5, 'q') + ".exe";
-    EXPECT_EQ((Outcome{SystemError, false, ERROR_FILENAME_EXCED_RANGE}),
+    EXPECT_EQ((Outcome{CauseSystemError, false, ERROR_FILENAME_EXCED_RANGE}),
               WriteBytesToFile(over.c_str(), AsBlock(block)));
     EXPECT_EQ(FolderEntries(folder).size(), 2u) << "only the file and the link in " << folder;
 }
@@ -667,7 +670,7 @@ TEST(WriteBytesToFile, EmptyPathTouchesNothing) {
     char current[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, current);
     std::vector<std::string> before = FolderEntries(current);
-    EXPECT_EQ((Outcome{SystemError, false, ERROR_INVALID_NAME}), WriteBytesToFile("", AsBlock(block)));
+    EXPECT_EQ((Outcome{CauseSystemError, false, ERROR_INVALID_NAME}), WriteBytesToFile("", AsBlock(block)));
     EXPECT_EQ(FolderEntries(current), before) << "files in the current folder " << current;
 }
 
@@ -719,13 +722,14 @@ TEST(GetSpecialFolder, EachSelectorItsFolderWithABackslash) {
         {0x10003, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Taken(GetSpecialFolder(c.selector)), c.expected) << "selector " << c.selector;
+        EXPECT_EQ(Taken(GetSpecialFolder((FolderSelector)c.selector)), c.expected)
+            << "selector " << c.selector;
     // The two the install uses are the user's own, and they exist in a fresh prefix.
-    for (int32_t selector : {(int32_t)DesktopSelector, (int32_t)StartMenuProgramsSelector}) {
+    for (FolderSelector selector : {SelectorDesktop, SelectorStartMenuPrograms}) {
         std::string folder = Taken(GetSpecialFolder(selector));
         EXPECT_TRUE(folder.size() > 3 && folder.back() == '\\')
             << "selector " << selector << " gave \"" << folder << "\"";
-        EXPECT_EQ(folder, ShellFolder(selector == DesktopSelector ? CSIDL_DESKTOPDIRECTORY : CSIDL_PROGRAMS));
+        EXPECT_EQ(folder, ShellFolder(selector == SelectorDesktop ? CSIDL_DESKTOPDIRECTORY : CSIDL_PROGRAMS));
     }
 }
 
@@ -776,7 +780,7 @@ TEST_F(RedirectedDesktopTest, BackslashByLastByteAndNoFolderCreated) {
         if (c.exists) CreateDirectoryA(folder.c_str(), nullptr);
         SetDesktop(folder);
         std::string expected = c.expectedTail ? scratch + c.expectedTail : "";
-        EXPECT_EQ(Taken(GetSpecialFolder(DesktopSelector)), expected) << "desktop at " << folder;
+        EXPECT_EQ(Taken(GetSpecialFolder(SelectorDesktop)), expected) << "desktop at " << folder;
         if (!c.exists) {
             EXPECT_FALSE(FolderExists(folder)) << "a missing desktop must not be created";
         }
@@ -872,7 +876,7 @@ using CreateShortcutTest = ScratchTest;
 
 TEST_F(CreateShortcutTest, MissingFolderSavesNothing) {
     std::string link = scratch + "\\missing\\Velkorin7.5.lnk";
-    EXPECT_EQ((Outcome{SystemError, false, ERROR_PATH_NOT_FOUND}),
+    EXPECT_EQ((Outcome{CauseSystemError, false, ERROR_PATH_NOT_FOUND}),
               CreateShortcut(link.c_str(), "C:\\windows\\notepad.exe", ShortcutDescription));
     EXPECT_TRUE(FolderEntries(scratch).empty()) << "nothing may be created in " << scratch;
 }
@@ -887,20 +891,24 @@ TEST_F(CreateShortcutTest, RefusedTargetOrPlaceSavesNothing) {
         Outcome expected;
     } cases[] = {
         // The link object holds no target longer than MAX_PATH.
-        {"target too long", link, longTarget, 0, {SystemError, false, ERROR_FILENAME_EXCED_RANGE}},
+        {"target too long", link, longTarget, 0, {CauseSystemError, false, ERROR_FILENAME_EXCED_RANGE}},
         {"read-only link",
          link,
          notepad,
          FILE_ATTRIBUTE_READONLY,
-         {ReadOnlyTarget, false, ERROR_ACCESS_DENIED}},
-        {"hidden link", link, notepad, FILE_ATTRIBUTE_HIDDEN, {HiddenTarget, false, ERROR_ACCESS_DENIED}},
+         {CauseReadOnlyTarget, false, ERROR_ACCESS_DENIED}},
+        {"hidden link",
+         link,
+         notepad,
+         FILE_ATTRIBUTE_HIDDEN,
+         {CauseHiddenTarget, false, ERROR_ACCESS_DENIED}},
         {"folder in the way",
          link,
          notepad,
          FILE_ATTRIBUTE_DIRECTORY,
-         {FolderInTheWay, false, ERROR_ACCESS_DENIED}},
+         {CauseFolderInTheWay, false, ERROR_ACCESS_DENIED}},
         // An empty link path names no file: no ".lnk" in the current folder.
-        {"no link path", "", notepad, 0, {SystemError, false, ERROR_INVALID_NAME}},
+        {"no link path", "", notepad, 0, {CauseSystemError, false, ERROR_INVALID_NAME}},
     };
     char current[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, current);

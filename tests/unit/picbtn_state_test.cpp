@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/kinds/picbtn_state.h"
 #include "shell/layout.h"
-#include "shell/picbtn_state.h"
 
 namespace {
 

@@ -37,19 +37,15 @@ TEST(ProgramPath, SplitsAtLastSeparatorOutsideDoubleByteCharacters) {
     }
 }
 
-// Each case for both widths of character, the ANSI and the wide path.
-template <typename Char>
-std::basic_string<Char> Changed(void (*change)(Char*), const char* path) {
-    std::basic_string<Char> text(path, path + strlen(path));
+// A wide path, changed in place, for cases written as narrow ASCII.
+std::wstring Changed(void (*change)(wchar_t*), const char* path) {
+    std::wstring text(path, path + strlen(path));
     change(&text[0]);
     return text.c_str();
 }
 
-void ExpectEachWidth(void (*narrow)(char*), void (*wide)(wchar_t*), const char* path, const char* result) {
-    EXPECT_EQ(std::string(result), Changed(narrow, path)) << path;
-    const std::string expected = result;
-    EXPECT_EQ(std::wstring(expected.begin(), expected.end()), Changed(wide, path)) << path;
-}
+// What a case should come to, widened as the case is.
+std::wstring Wide(const char* text) { return std::wstring(text, text + strlen(text)); }
 
 TEST(ProgramPath, SharePathAsWineGivesItInTheFormWindowsGives) {
     const struct {
@@ -64,8 +60,7 @@ TEST(ProgramPath, SharePathAsWineGivesItInTheFormWindowsGives) {
         {"UNC", "UNC"},
         {"", ""},
     };
-    for (const auto& c : cases)
-        ExpectEachWidth(RepairSharePath<char>, RepairSharePath<wchar_t>, c.path, c.repaired);
+    for (const auto& c : cases) EXPECT_EQ(Wide(c.repaired), Changed(RepairSharePath, c.path)) << c.path;
 }
 
 TEST(ProgramPath, FinalPathWithoutItsPrefixWhereTheFormAllows) {
@@ -86,10 +81,7 @@ TEST(ProgramPath, FinalPathWithoutItsPrefixWhereTheFormAllows) {
         {"C:\\a.exe", "C:\\a.exe"},
         {"", ""},
     };
-    for (const auto& c : cases) {
-        const std::string plain = c.plain;
-        EXPECT_EQ(std::wstring(plain.begin(), plain.end()), Changed(PlainFinalPath, c.path)) << c.path;
-    }
+    for (const auto& c : cases) EXPECT_EQ(Wide(c.plain), Changed(PlainFinalPath, c.path)) << c.path;
 }
 
 }  // namespace

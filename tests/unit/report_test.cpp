@@ -17,7 +17,7 @@ struct Recorded {
     static void Put(void* context, TextSource source, const char* text, size_t length) {
         std::string& out = ((Recorded*)context)->text;
         std::string piece(text, length);
-        out += source == SystemText ? "<" + piece + ">" : source == WordsText ? "{" + piece + "}" : piece;
+        out += source == TextSystem ? "<" + piece + ">" : source == TextWords ? "{" + piece + "}" : piece;
     }
     static int32_t Width(void*, TextSource, const char*, size_t length) { return (int32_t)length; }
 };
@@ -52,64 +52,64 @@ TEST(InstallReport, EachCauseInItsWordsAndTheHintThatHelps) {
         const char* line;
         const char* hint;  // null: none
     } cases[] = {
-        {{"创建安装文件夹", Folder, {FolderRefused, false, 5}, "拒绝访问。"},
+        {{"创建安装文件夹", Folder, {CauseFolderRefused, false, 5}, "拒绝访问。"},
          "创建安装文件夹：<C:\\Program Files\\Velkorin>（{拒绝访问。}）",
          AdministratorHint},
-        {{"写入程序文件", Exe, {ElevationDeclined, false, 1223}, "操作已被用户取消。"},
+        {{"写入程序文件", Exe, {CauseElevationDeclined, false, 1223}, "操作已被用户取消。"},
          "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（{操作已被用户取消。}）",
          PromptHint},
-        {{"写入程序文件", Exe, {SystemError, false, 3}, "系统找不到指定的路径。"},
+        {{"写入程序文件", Exe, {CauseSystemError, false, 3}, "系统找不到指定的路径。"},
          "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（{系统找不到指定的路径。}）",
          nullptr},
         // A file in use refuses any user: the system's words, no hint.
-        {{"写入程序文件", Exe, {SystemError, false, 32}, "另一个程序正在使用此文件，进程无法访问。"},
+        {{"写入程序文件", Exe, {CauseSystemError, false, 32}, "另一个程序正在使用此文件，进程无法访问。"},
          "写入程序文件：<C:\\Program "
          "Files\\Velkorin\\Quorvane7.5.exe>（{另一个程序正在使用此文件，进程无法访问。}）",
          nullptr},
-        {{"写入程序文件", Exe, {ReadOnlyTarget, false, 5}, "拒绝访问。"},
+        {{"写入程序文件", Exe, {CauseReadOnlyTarget, false, 5}, "拒绝访问。"},
          "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（该文件为只读文件）",
          nullptr},
-        {{"创建桌面快捷方式", Link, {HiddenTarget, false, 5}, "拒绝访问。"},
+        {{"创建桌面快捷方式", Link, {CauseHiddenTarget, false, 5}, "拒绝访问。"},
          "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（该文件为隐藏或系统文件）",
          nullptr},
-        {{"创建桌面快捷方式", Link, {FolderInTheWay, false, 5}, "拒绝访问。"},
+        {{"创建桌面快捷方式", Link, {CauseFolderInTheWay, false, 5}, "拒绝访问。"},
          "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（此处已有同名文件夹）",
          nullptr},
-        {{"创建桌面快捷方式", "", {DesktopUnknown, false, 0}, ""},
+        {{"创建桌面快捷方式", "", {CauseDesktopUnknown, false, 0}, ""},
          "创建桌面快捷方式：无法确定桌面文件夹",
          nullptr},
-        {{"创建开始菜单文件夹", "", {ProgramsUnknown, false, 0}, ""},
+        {{"创建开始菜单文件夹", "", {CauseProgramsUnknown, false, 0}, ""},
          "创建开始菜单文件夹：无法确定开始菜单程序文件夹",
          nullptr},
         // The elevated run's own causes: none is the administrator's to lift.
-        {{"写入程序文件", Exe, {EarlierStepFailed, false, 0}, ""},
+        {{"写入程序文件", Exe, {CauseEarlierStepFailed, false, 0}, ""},
          "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（上一步未能完成）",
          nullptr},
-        {{"创建安装文件夹", Folder, {ElevatedRunEndedEarly, false, 0xC0000005}, ""},
+        {{"创建安装文件夹", Folder, {CauseElevatedRunEndedEarly, false, 0xC0000005}, ""},
          "创建安装文件夹：<C:\\Program Files\\Velkorin>（提升权限的安装进程提前结束）",
          nullptr},
-        {{"创建安装文件夹", Folder, {ProgramFilesNotSystems, false, 0}, ""},
+        {{"创建安装文件夹", Folder, {CauseProgramFilesNotSystems, false, 0}, ""},
          "创建安装文件夹：<C:\\Program Files\\Velkorin>（提升权限后的 ProgramFiles 不是系统的程序文件夹）",
          nullptr},
         {{"写入程序文件",
           "D:\\Downloads\\VelkorinSetup.exe",
-          {OwnFileChanged, false, 2},
+          {CauseOwnFileChanged, false, 2},
           "系统找不到指定的文件。"},
          "写入程序文件：<D:\\Downloads\\VelkorinSetup.exe>（安装程序文件已不在原处或已被替换）",
          nullptr},
         // A run that never started for a reason of the system's: its words, and a hint that is not the
         // administrator's, whose password may just have been typed.
-        {{"写入程序文件", Exe, {ElevationNotStarted, false, 2}, "系统找不到指定的文件。"},
+        {{"写入程序文件", Exe, {CauseElevationNotStarted, false, 2}, "系统找不到指定的文件。"},
          "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（{系统找不到指定的文件。}）",
          LocalCopyHint},
         // The system without words for the code: a Win32 code in decimal, an HRESULT in hex.
-        {{"创建桌面快捷方式", Link, {SystemError, false, 1234}, ""},
+        {{"创建桌面快捷方式", Link, {CauseSystemError, false, 1234}, ""},
          "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（错误代码 1234）",
          nullptr},
-        {{"创建桌面快捷方式", Link, {SystemError, false, 0x8000FFFF}, ""},
+        {{"创建桌面快捷方式", Link, {CauseSystemError, false, 0x8000FFFF}, ""},
          "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（错误代码 0x8000FFFF）",
          nullptr},
-        {{"创建桌面快捷方式", Link, {SystemError, false, 0x80004005}, "调用失败。"},
+        {{"创建桌面快捷方式", Link, {CauseSystemError, false, 0x80004005}, "调用失败。"},
          "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（{调用失败。}）",
          nullptr},
     };
@@ -122,11 +122,11 @@ TEST(InstallReport, EachCauseInItsWordsAndTheHintThatHelps) {
 
 TEST(InstallReport, EveryFailedStepInOrderAndEachHintOnce) {
     const std::vector<StepFailure> failures = {
-        {"创建安装文件夹", Folder, {ElevationDeclined, false, 1223}, "操作已被用户取消。"},
-        {"写入程序文件", Exe, {ElevationDeclined, false, 1223}, "操作已被用户取消。"},
-        {"创建桌面快捷方式", Link, {FolderRefused, false, 5}, "拒绝访问。"},
-        {"创建开始菜单文件夹", Link, {ElevationNotStarted, false, 1260}, "组策略阻止了这个程序。"},
-        {"创建开始菜单快捷方式", Link, {FolderRefused, false, 5}, "拒绝访问。"},
+        {"创建安装文件夹", Folder, {CauseElevationDeclined, false, 1223}, "操作已被用户取消。"},
+        {"写入程序文件", Exe, {CauseElevationDeclined, false, 1223}, "操作已被用户取消。"},
+        {"创建桌面快捷方式", Link, {CauseFolderRefused, false, 5}, "拒绝访问。"},
+        {"创建开始菜单文件夹", Link, {CauseElevationNotStarted, false, 1260}, "组策略阻止了这个程序。"},
+        {"创建开始菜单快捷方式", Link, {CauseFolderRefused, false, 5}, "拒绝访问。"},
     };
     EXPECT_EQ(
         std::vector<std::string>(
@@ -171,7 +171,7 @@ TEST(InstallReport, LongPathShortenedInTheMiddleOnCharacterBoundaries) {
         for (int32_t limit : {60, 100, 150, 201}) {
             SCOPED_TRACE("limit " + std::to_string(limit) + ", path " + path);
             std::vector<std::string> lines = Lines(Report(
-                {{step.c_str(), path.c_str(), {SystemError, false, 3}, reason.c_str()}}, limit, c.size));
+                {{step.c_str(), path.c_str(), {CauseSystemError, false, 3}, reason.c_str()}}, limit, c.size));
             ASSERT_EQ(2u, lines.size());
             const std::string& line = lines[1];
             const std::string head = step + "：<", tail = ">（{" + reason + "}）";
@@ -199,7 +199,7 @@ TEST(InstallReport, LongPathShortenedInTheMiddleOnCharacterBoundaries) {
 TEST(InstallReport, LineThatFitsIsKeptWhole) {
     std::string line = std::string("写入程序文件：") + Exe + "（拒绝访问。）";
     EXPECT_EQ(std::string("写入程序文件：<") + Exe + ">（{拒绝访问。}）",
-              Lines(Report({{"写入程序文件", Exe, {SystemError, false, 5}, "拒绝访问。"}},
+              Lines(Report({{"写入程序文件", Exe, {CauseSystemError, false, 5}, "拒绝访问。"}},
                            (int32_t)line.size()))[1]);
 }
 

@@ -3,6 +3,7 @@
 add_test_program(pure_tests
     tests/unit/bmp_test.cpp
     tests/unit/command_line_test.cpp
+    tests/unit/crc32_test.cpp
     tests/unit/elevated_request_test.cpp
     tests/unit/elevation_test.cpp
     tests/unit/error_text_test.cpp

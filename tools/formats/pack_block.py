@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Stores a block the installer carries compressed, as shell/packed.h describes it.
+"""Stores a block the installer carries compressed, as shell/carried/packed.h describes it.
 
     pack_block.py [--record] IN OUT
     pack_block.py --format OUT.h

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Seals a linked installer for shell/file_seal.cpp, in place: seal_installer.py EXE
+"""Seals a linked installer for shell/carried/file_seal.cpp, in place: seal_installer.py EXE
 
 The seal is the CRC-32 of every byte of the file but the seal itself and those
 that signing changes, which the Authenticode hash leaves out too: the PE
@@ -13,7 +13,7 @@ import struct
 import sys
 import zlib
 
-SEAL_AT = 0x28  # IMAGE_DOS_HEADER.e_res2, shell/file_seal.h's SealOffset
+SEAL_AT = 0x28  # IMAGE_DOS_HEADER.e_res2, shell/carried/file_seal.h's SealOffset
 PE32_MAGIC = 0x10B
 CERTIFICATE_DIRECTORY = 4
 

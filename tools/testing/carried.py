@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The blocks a built installer carries compressed (tools/formats/pack_block.py): the
 layout description and the payload record, found in the installer and put
-back changed. Each stored block follows its 32-bit size (shell/carried.S). A
+back changed. Each stored block follows its 32-bit size (shell/carried/blocks.S). A
 copy changed on purpose is sealed again as the build seals
 (tools/formats/seal_installer.py), so that what it holds, not the check of the whole
 file, meets the installer."""

@@ -1,4 +1,4 @@
-#include "shell/bmp.h"
+#include "shell/kinds/bmp.h"
 
 #include "shell/little_endian.h"
 

@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include "shell/events.h"
+#include "shell/kinds/picbtn_state.h"
 #include "shell/layout.h"
-#include "shell/picbtn_state.h"
 
 struct PicBoxState {
     HBITMAP picture;
@@ -36,9 +36,17 @@ struct Control {
     };
 };
 
+// The shell's private window messages, in the range WM_APP begins.
+// Posted by CloseMainWindow to a program window: destroy it, if its destroy
+// request still stands.
+constexpr UINT DestroyRequestMessage = 0x8065;
 // Sent to the window and each control once the first frame is on screen:
 // each decodes what that frame did not show.
 constexpr UINT ReadyMessage = 0x8066;
+// A reader's press of a control, posted to the control's window so that the
+// message loop runs it, as a click of the pointer would run, after the
+// reader's call has returned.
+constexpr UINT DefaultActionMessage = 0x8067;
 
 // Each kind's window procedure.
 LRESULT CALLBACK ProgramWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -69,18 +77,8 @@ HWND CreateControlWindow(Control* control, HWND parent);
 // is asked its size limits.
 void* WindowData(HWND window, UINT message, LPARAM lParam);
 
-// Draws a picture file unscaled with its top-left corner at (x, y); the
-// bitmap is made once by DecodePicture, which expands the file first if it
-// is carried, and kept.
-HBITMAP DecodePicture(Bytes file);
-void DrawPicture(HDC dc, HBITMAP picture, int x, int y);
-// Whether the picture covers a client area of width x height whole.
-bool PictureCovers(HBITMAP picture, int width, int height);
-// Fills with a 0x00BBGGRR colour, or the button face when none is set.
-void FillWithColour(HDC dc, const RECT* area, uint32_t colour);
-
 // Class names of the kinds, for probes and tests that look for them.
-constexpr wchar_t WindowClassName[] = L"Velkorin.Window";
-constexpr wchar_t PicBoxClassName[] = L"Velkorin.PicBox";
-constexpr wchar_t PicBtnClassName[] = L"Velkorin.PicBtn";
-constexpr wchar_t TransLabelClassName[] = L"Velkorin.TransLabel";
+inline constexpr wchar_t WindowClassName[] = L"Velkorin.Window";
+inline constexpr wchar_t PicBoxClassName[] = L"Velkorin.PicBox";
+inline constexpr wchar_t PicBtnClassName[] = L"Velkorin.PicBtn";
+inline constexpr wchar_t TransLabelClassName[] = L"Velkorin.TransLabel";

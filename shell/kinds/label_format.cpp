@@ -1,4 +1,4 @@
-#include "shell/label_format.h"
+#include "shell/kinds/label_format.h"
 
 uint32_t LabelTextFormat(const TransLabelSettings& s) {
     static const uint32_t horizontal[] = {TextLeft, TextCentre, TextRight};

@@ -1,10 +1,10 @@
-#include "shell/carried.h"
+#include "shell/carried/blocks.h"
 
 #include <windows.h>
 
-#include "shell/own_file.h"
-#include "shell/packed.h"
-#include "shell/runtime.h"
+#include "shell/carried/own_file.h"
+#include "shell/carried/packed.h"
+#include "shell/process.h"
 #include "shell/stamp.h"
 
 namespace {
@@ -40,7 +40,7 @@ uint8_t* AllocatePages(uint32_t size) {
 void Open(const StoredBlock* stored, Carried* c) {
     if (!ReadPackedBlock(stored->bytes(), stored->size, &c->block)) ReportDamagedInstaller();
     c->bytes = AllocatePages(c->block.expandedSize);
-    c->work = AllocateText(c->block.workSize);
+    c->work = AllocateBlock(c->block.workSize);
     if (!StartExpansion(c->block, c->bytes, c->work)) ReportDamagedInstaller();
 }
 
@@ -51,7 +51,7 @@ void ExpandBlockThrough(Carried* c, uint32_t size) {
     STAMP('x');
     if (size > c->expanded) c->expanded = size;
     if (size == c->block.expandedSize) {
-        ReleaseText(c->work);
+        ReleaseBlock(c->work);
         c->work = nullptr;
     }
 }

@@ -4,7 +4,7 @@
 // its default action. Where it lies, its parent, its neighbours and what
 // lies under a point are the system's standard object's.
 #pragma once
-#include "shell/controls.h"
+#include "shell/kinds/controls.h"
 
 // The answer to WM_GETOBJECT of an element's window (control: nullptr for
 // the window itself). Only the client area has an object of the element's;
@@ -12,8 +12,6 @@
 LRESULT AnswerGetObject(HWND window, const LayoutEntry* entry, const Control* control, WPARAM wParam,
                         LPARAM lParam);
 
-// A reader's press of a control is posted to the control's window, so that
-// the message loop runs it, as a click of the pointer would run, after the
-// reader's call has returned.
-constexpr UINT DefaultActionMessage = 0x8067;
+// Runs a reader's press of a control (DefaultActionMessage): its click or
+// its press handler, as the pointer would, if it may still act.
 void RunDefaultAction(const Control* control);

@@ -1,6 +1,7 @@
-#include "shell/bmp.h"
-#include "shell/carried.h"
-#include "shell/controls.h"
+#include "shell/kinds/picture.h"
+
+#include "shell/carried/blocks.h"
+#include "shell/kinds/bmp.h"
 #include "shell/scope.h"
 #include "shell/stamp.h"
 

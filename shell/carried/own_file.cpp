@@ -1,10 +1,11 @@
-#include "shell/own_file.h"
+#include "shell/carried/own_file.h"
 
 #include <windows.h>
 #include <stddef.h>
 #include <string.h>
 
-#include "shell/file_seal.h"
+#include "shell/carried/file_seal.h"
+#include "shell/process.h"
 #include "shell/program_path.h"
 #include "shell/scope.h"
 
@@ -17,13 +18,10 @@ HANDLE held;  // the file opened at start-up, never closed
 // Mapped rather than read: the pages come from the system's file cache and
 // leave the process again with the view, so the check adds no heap.
 uint32_t CheckOwnFile() {
-    WCHAR path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (!length) return GetLastError();
-    if (length >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
-    RepairSharePath(path);
+    const ProgramPathTexts& path = ProgramPath();
+    if (path.error) return path.error;
     // Held for the life of the process: the elevated run starts from this file.
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW(path.wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return GetLastError();
     held = file;
     LARGE_INTEGER size;

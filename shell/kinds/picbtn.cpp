@@ -1,7 +1,8 @@
 #include <windowsx.h>
 
-#include "shell/accessible.h"
-#include "shell/controls.h"
+#include "shell/kinds/accessible.h"
+#include "shell/kinds/controls.h"
+#include "shell/kinds/picture.h"
 #include "shell/program_window.h"
 #include "shell/scope.h"
 #include "shell/stamp.h"
@@ -73,8 +74,7 @@ void Refresh(HWND hwnd, Control* c) {
 // other is composed off screen with the black fill, so that the fill never
 // shows by itself, and so is one cut by a key colour.
 void PaintButton(HWND hwnd, Control* c) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
+    Paint dc(hwnd);
     RECT client;
     GetClientRect(hwnd, &client);
     HBITMAP picture = ChosenPicture(&c->picBtn);
@@ -90,7 +90,6 @@ void PaintButton(HWND hwnd, Control* c) {
         BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
         STAMP('k');
     }
-    EndPaint(hwnd, &ps);
 }
 
 bool Inside(HWND hwnd, LPARAM lParam) {

@@ -1,4 +1,4 @@
-#include "shell/controls.h"
+#include "shell/kinds/controls.h"
 
 namespace {
 

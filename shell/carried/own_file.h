@@ -1,5 +1,5 @@
 // The installer's own file as it lies on disk, every byte of it checked
-// against the seal the build gave it (shell/file_seal.h), and held open from
+// against the seal the build gave it (shell/carried/file_seal.h), and held open from
 // then on, sharing reads only: while the program runs, nobody writes,
 // renames or deletes the file that was checked.
 #pragma once

@@ -1,4 +1,4 @@
-#include "shell/picbtn_state.h"
+#include "shell/kinds/picbtn_state.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
-#include "shell/accessible.h"
-#include "shell/controls.h"
+#include "shell/kinds/accessible.h"
+#include "shell/kinds/controls.h"
+#include "shell/kinds/picture.h"
+#include "shell/scope.h"
 
 LRESULT CALLBACK PicBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* c = (Control*)WindowData(hwnd, message, lParam);
@@ -14,13 +16,11 @@ LRESULT CALLBACK PicBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_GETOBJECT: return AnswerGetObject(hwnd, c->entry, c, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
+        Paint dc(hwnd);
         RECT client;
         GetClientRect(hwnd, &client);
         FillWithColour(dc, &client, c->settings.picBox.backColour);
         DrawPicture(dc, c->picBox.picture, 0, 0);
-        EndPaint(hwnd, &ps);
         return 0;
     }
     case WM_NCDESTROY:

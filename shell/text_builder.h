@@ -4,18 +4,18 @@
 #include <stddef.h>
 #include <stdint.h>
 
-struct TextOut {
+struct TextBuilder {
     char* at;
     size_t room;  // bytes left before the terminating NUL
     size_t length;
 };
 
-inline TextOut StartText(char* buffer, size_t capacity) {
+inline TextBuilder StartText(char* buffer, size_t capacity) {
     if (capacity) *buffer = 0;
-    return TextOut{buffer, capacity ? capacity - 1 : 0, 0};
+    return TextBuilder{buffer, capacity ? capacity - 1 : 0, 0};
 }
 
-inline void PutByte(TextOut* out, char c) {
+inline void PutByte(TextBuilder* out, char c) {
     if (out->room) {
         *out->at++ = c;
         *out->at = 0;
@@ -24,21 +24,21 @@ inline void PutByte(TextOut* out, char c) {
     out->length++;
 }
 
-inline void PutText(TextOut* out, const char* text) {
+inline void PutText(TextBuilder* out, const char* text) {
     for (; text && *text; text++) PutByte(out, *text);
 }
 
-inline void PutBytes(TextOut* out, const char* text, size_t count) {
+inline void PutBytes(TextBuilder* out, const char* text, size_t count) {
     for (size_t i = 0; i < count; i++) PutByte(out, text[i]);
 }
 
 // 0x and eight upper-case digits, as HRESULTs are written.
-inline void PutHex(TextOut* out, uint32_t value) {
+inline void PutHex(TextBuilder* out, uint32_t value) {
     PutText(out, "0x");
     for (int shift = 28; shift >= 0; shift -= 4) PutByte(out, "0123456789ABCDEF"[(value >> shift) & 15]);
 }
 
-inline void PutDecimal(TextOut* out, int64_t value) {
+inline void PutDecimal(TextBuilder* out, int64_t value) {
     char digits[24];
     char* p = digits + sizeof digits;
     *--p = 0;

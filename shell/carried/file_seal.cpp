@@ -1,7 +1,7 @@
-#include "shell/file_seal.h"
+#include "shell/carried/file_seal.h"
 
+#include "shell/carried/crc32.h"
 #include "shell/little_endian.h"
-#include "shell/packed.h"
 
 namespace {
 

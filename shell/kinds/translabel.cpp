@@ -1,11 +1,11 @@
-#include "shell/accessible.h"
-#include "shell/carried.h"
-#include "shell/controls.h"
+#include "shell/carried/blocks.h"
+#include "shell/kinds/accessible.h"
+#include "shell/kinds/controls.h"
 
 #include <stddef.h>
 
-#include "shell/label_format.h"
-#include "shell/runtime.h"
+#include "shell/kinds/label_format.h"
+#include "shell/process.h"
 #include "shell/scope.h"
 
 static_assert(TextCentre == DT_CENTER && TextRight == DT_RIGHT && TextVCentre == DT_VCENTER &&
@@ -40,8 +40,7 @@ HFONT MakeFont(Bytes record) {
 
 // No background of its own: whatever lies beneath shows through the text.
 void PaintLabel(HWND hwnd, Control* c) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
+    Paint dc(hwnd);
     const TransLabelSettings& s = c->settings.label;
     if (s.text.size) {
         Selection font(dc, c->label.font ? (HGDIOBJ)c->label.font : GetStockObject(DEFAULT_GUI_FONT));
@@ -58,7 +57,6 @@ void PaintLabel(HWND hwnd, Control* c) {
             DrawTextW(dc, c->label.text, -1, &r, format);
         }
     }
-    EndPaint(hwnd, &ps);
 }
 
 }  // namespace
@@ -78,7 +76,7 @@ LRESULT CALLBACK TransLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_NCDESTROY:
         if (c->label.font) DeleteObject(c->label.font);
         c->label.font = nullptr;
-        ReleaseText(c->label.text);
+        ReleaseBlock(c->label.text);
         c->label.text = nullptr;
         break;
     }

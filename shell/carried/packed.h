@@ -41,6 +41,3 @@ bool StartExpansion(const PackedBlock& block, uint8_t* out, void* work);
 // true only if the stream ends with its end mark exactly there, every stream
 // byte read, and the bytes have the recorded CRC.
 bool ExpandThrough(const PackedBlock& block, void* work, uint32_t size);
-
-// The CRC-32 of data, or of earlier bytes whose CRC-32 was crc followed by data.
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0);

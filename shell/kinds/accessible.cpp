@@ -1,9 +1,10 @@
-#include "shell/accessible.h"
+#include "shell/kinds/accessible.h"
 
 #include <ole2.h>
 #include <oleacc.h>
 
 #include "shell/program_window.h"
+#include "shell/process.h"
 #include "shell/runtime.h"
 
 namespace {
@@ -103,7 +104,7 @@ public:
         : window_(window), entry_(entry), control_(control), standard_(standard) {}
     // From the process heap; nullptr, and no object, when the heap refuses.
     static void* operator new(size_t size) noexcept { return HeapAlloc(GetProcessHeap(), 0, size); }
-    static void operator delete(void* object) { ReleaseText(object); }
+    static void operator delete(void* object) { ReleaseBlock(object); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         for (size_t i = 0; i < sizeof Offered / sizeof Offered[0]; i++) {
