@@ -20,7 +20,7 @@ from collections import namedtuple
 
 import pefile
 
-from tools.formats.pack_block import HEADER, field_at
+from tools.formats.pack_block import HEADER, field_at, payload_record
 from tools.formats.seal_installer import seal
 from tools.testing import carried
 from tools.testing.harness import installer, poll, signed_installer, test_per_row
@@ -633,7 +633,7 @@ class FaultCase(InstallTestCase):
         self.arrange_places()
         built = read_bytes(self.installer)
         blocks = {LAYOUT: carried.find(built, carried.layout_blob(self.installer)),
-                  PAYLOAD_RECORD: carried.find(built, carried.payload_record(read_bytes(PAYLOAD)))}
+                  PAYLOAD_RECORD: carried.find(built, payload_record(read_bytes(PAYLOAD)))}
         data = bytearray(read_bytes(copy.installer()))
         copy.change(data, blocks)
         if copy.sealed:
