@@ -15,10 +15,9 @@ target_compile_definitions(floor_install PRIVATE TIMING_STAMPS)
 set(FLOOR_FRAME ${GENERATED}/floor_frame.h ${GENERATED}/floor_frame.rc)
 add_custom_command(OUTPUT ${FLOOR_FRAME}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${GENERATED}
-    COMMAND ${TEST_PYTHON} ${CMAKE_SOURCE_DIR}/bench/floor_frame.py ${ASSETS}/layout.txt
-        ${CMAKE_SOURCE_DIR}/shell/layout.cpp ${FLOOR_FRAME} ${GENERATED}/floor_frame.d
+    COMMAND ${TEST_PYTHON} ${CMAKE_SOURCE_DIR}/bench/floor_frame.py ${ASSETS}/layout.txt ${FLOOR_FRAME}
+        ${GENERATED}/floor_frame.d
     DEPENDS ${CMAKE_SOURCE_DIR}/bench/floor_frame.py ${CMAKE_SOURCE_DIR}/tools/formats/pack_layout.py ${ASSETS}/layout.txt
-        ${CMAKE_SOURCE_DIR}/shell/layout.cpp
     DEPFILE ${GENERATED}/floor_frame.d
     COMMENT "Taking the installer's first frame from the layout")
 add_executable(floor_frame WIN32 EXCLUDE_FROM_ALL bench/floor_frame.c ${FLOOR_FRAME})

@@ -1,14 +1,14 @@
 #!/usr/bin/python3
 """The installer's first frame, for the same-frame floor to build in:
 
-    floor_frame.py LAYOUT.txt LAYOUT_READER.cpp OUT.h OUT.rc OUT.d
+    floor_frame.py LAYOUT.txt OUT.h OUT.rc OUT.d
 
 Reads the layout as the packer does (tools/formats/pack_layout.py) and writes the
 window's size, its controls (kind, identifier, rectangle, visible flag, their
 pictures) in layout order, the label's text as UTF-16, and a resource script
 that carries every picture the installer decodes; OUT.d names the pictures
-for the build. The label's default text is the layout reader's
-(DefaultLabelText in LAYOUT_READER.cpp).
+for the build. A setting the layout leaves out has the packer's default,
+which the reader is built with.
 
 The floor draws each shown picture once at its window's corner and the label's
 text black, on one line, left-aligned and vertically centred in the default
@@ -18,7 +18,6 @@ colour, alignment or effect) stops the build, so the floor never shows
 another frame than the installer's.
 """
 import os
-import re
 import struct
 import sys
 
@@ -26,8 +25,8 @@ from tools.formats import pack_layout
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-# The settings that the floor draws as the installer does only at these values
-# (or when the layout leaves them out, at their defaults, which are these).
+# The settings that the floor draws as the installer does only at these values,
+# given or at their defaults.
 DRAWN_AS = {
     "window": {"state": 1},  # centred
     "PicBox": {},
@@ -52,15 +51,14 @@ def picture_size(path):
     return width, abs(height)
 
 
-def default_label_text(reader):
-    with open(reader, encoding="utf-8") as f:
-        found = re.search(r'constexpr char DefaultLabelText\[\] = "([^"]*)";', f.read())
-    if not found:
-        raise FrameError(f"{reader}: no DefaultLabelText")
-    return found.group(1)
+def setting(kind, fields, key):
+    """What the layout gives for key (a text), or else the setting's default, as the reader is built with it."""
+    if key in fields:
+        return fields[key]
+    return {key_: default for key_, _, _, default in pack_layout.SETTINGS[kind]}[key]
 
 
-def frame(layout, reader):
+def frame(layout):
     """(width, height, children, pictures, label text): children as (kind, id, rect, visible, first picture,
     picture count, name) in layout order; pictures as file paths, resource 1 the first."""
     windows = pack_layout.parse(layout)
@@ -71,10 +69,10 @@ def frame(layout, reader):
     pictures, children, text = [], [], None
     for number, (kind, fields, _) in enumerate(entries):
         name = fields.get("name") or kind
-        for key, value in DRAWN_AS[kind].items():
-            given = fields.get(key)
-            if given is not None and (pack_layout.number(given) if isinstance(value, int) else given) != value:
-                raise FrameError(f"{name}: {key} = {given}, which the floor does not draw")
+        for key, drawn in DRAWN_AS[kind].items():
+            value = setting(kind, fields, key)
+            if (pack_layout.number(value) if isinstance(drawn, int) and isinstance(value, str) else value) != drawn:
+                raise FrameError(f"{name}: {key} = {value}, which the floor does not draw")
         if (number == 0) != (kind == "window"):
             raise FrameError(f"{name}: the window's own entry comes first, and only it")
         rect = [pack_layout.number(part) for part in fields["rect"].split(",")]
@@ -89,7 +87,7 @@ def frame(layout, reader):
         if kind == "TransLabel":
             if text is not None:
                 raise FrameError(f"{name}: a second label")
-            text = fields.get("text", default_label_text(reader))
+            text = setting(kind, fields, "text")
         first = len(pictures) + 1
         pictures += [os.path.join(folder, f) for f in files]
         children.append((kind, pack_layout.number(fields["id"]), rect, visible, first, len(files), name))
@@ -114,11 +112,11 @@ def header(width, height, children, pictures, text, source):
 
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) != 5:
         sys.exit(__doc__)
-    layout, reader, out_h, out_rc, out_d = sys.argv[1:]
+    layout, out_h, out_rc, out_d = sys.argv[1:]
     try:
-        width, height, children, pictures, text = frame(layout, reader)
+        width, height, children, pictures, text = frame(layout)
     except (FrameError, pack_layout.LayoutError, OSError, ValueError, KeyError) as error:
         sys.exit(f"floor_frame: {error}")
     source = os.path.relpath(layout, ROOT)

@@ -27,7 +27,7 @@ function(sign_installer target)
     set(signed $<TARGET_FILE:${target}>.signed)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E rm -f ${signed}
-        COMMAND ${OSSLSIGNCODE} sign -certs ${SIGN_CERT} -key ${SIGN_KEY} -h sha256 -n "Velkorin 7.5"
+        COMMAND ${OSSLSIGNCODE} sign -certs ${SIGN_CERT} -key ${SIGN_KEY} -h sha256 -n "${PRODUCT_TITLE}"
             -i ${DOWNLOAD_PAGE_ADDRESS} -time 0 ${timestamp}
             -in $<TARGET_FILE:${target}> -out ${signed}
         COMMAND ${CMAKE_COMMAND} -E rename ${signed} $<TARGET_FILE:${target}>

@@ -18,9 +18,23 @@ set_source_files_properties(shell/carried/blocks.S PROPERTIES
     OBJECT_DEPENDS "${LAYOUT_PACK};${CMAKE_BINARY_DIR}/payload.pack"
     COMPILE_OPTIONS "-Wa,-I,${CMAKE_BINARY_DIR}")
 set_source_files_properties(shell/handlers.cpp PROPERTIES COMPILE_DEFINITIONS "DOWNLOAD_PAGE_ADDRESS=\"${DOWNLOAD_PAGE_ADDRESS}\"")
+# The product's name and version (project()) for the version resource, the
+# manifest and the signature.
+set(PRODUCT_TITLE "${PROJECT_NAME} ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+set(PRODUCT_DESCRIPTION "${PRODUCT_TITLE} Setup")
+string(REPLACE "." "," PRODUCT_VERSION_NUMBERS ${PROJECT_VERSION})
+file(CONFIGURE OUTPUT ${GENERATED}/product.h @ONLY CONTENT [[
+// Made by cmake/windows.cmake from project(): the product's name and version,
+// for shell/resources.rc. Not to be edited.
+#define PRODUCT_NAME "@PROJECT_NAME@"
+#define PRODUCT_VERSION "@PROJECT_VERSION@"
+#define PRODUCT_VERSION_NUMBERS @PRODUCT_VERSION_NUMBERS@
+#define PRODUCT_DESCRIPTION "@PRODUCT_DESCRIPTION@"
+]])
+configure_file(shell/installer.manifest.in ${GENERATED}/installer.manifest @ONLY)
 set_source_files_properties(shell/resources.rc PROPERTIES
-    OBJECT_DEPENDS "${ASSETS}/icon.ico;${CMAKE_SOURCE_DIR}/shell/installer.manifest")
-set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${ASSETS} -I${CMAKE_SOURCE_DIR}/shell")
+    OBJECT_DEPENDS "${ASSETS}/icon.ico;${GENERATED}/installer.manifest;${GENERATED}/product.h")
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${ASSETS} -I${GENERATED}")
 
 include(cmake/signing.cmake)
 

@@ -86,16 +86,6 @@ Enum Clamped(Enum value, Enum highest) {
     return (uint32_t)value > (uint32_t)highest ? highest : value;
 }
 
-// What a record leaves out.
-constexpr Bytes NoBytes = {nullptr, 0};
-// GBK for the label's default text.
-constexpr char DefaultLabelText[] = "透明标签";
-const Bytes DefaultLabel = {(const uint8_t*)DefaultLabelText, sizeof DefaultLabelText - 1};
-const WindowSettings WindowDefaults = {WindowCentred, {(const uint8_t*)"", 0}, NoColour, NoBytes, 0, 0};
-const PicBoxSettings PicBoxDefaults = {NoColour, NoBytes};
-const PicBtnSettings PicBtnDefaults = {ButtonPush, 0, NoColour, {NoBytes, NoBytes, NoBytes, NoBytes}};
-const TransLabelSettings LabelDefaults = {EffectNone, 0, AlignLeft, AlignMiddle, 0, NoBytes, DefaultLabel};
-
 bool ReadWindowSettings(Reader* r, Bytes files, WindowSettings* s) {
     *s = WindowDefaults;
     if (!ReadFields(r, KindWindow, files, s)) return false;
@@ -117,7 +107,7 @@ bool ReadPicBtnSettings(Reader* r, Bytes files, PicBtnSettings* s) {
 }
 
 bool ReadTransLabelSettings(Reader* r, Bytes files, TransLabelSettings* s) {
-    *s = LabelDefaults;
+    *s = TransLabelDefaults;
     if (!ReadFields(r, KindTransLabel, files, s)) return false;
     s->effect = Clamped(s->effect, EffectShadow);
     s->horizontalAlign = Clamped(s->horizontalAlign, AlignRight);

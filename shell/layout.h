@@ -1,7 +1,8 @@
 // The layout description: every window of the program and its controls, as
 // packed by tools/formats/pack_layout.py, which also gives its numbers (the magic,
-// the version, the kinds and the entry flags: layout_format.h) and the
-// order of each kind's settings. Reading it never looks past the blob.
+// the version, the kinds, the entry flags, the tables' limits, the window
+// identifiers' bits, no colour: layout_format.h) and the order and defaults of
+// each kind's settings. Reading it never looks past the blob.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -20,10 +21,6 @@ enum ControlEvent : int32_t {
     EventClick = 0,
     EventLeftPress = -1,
 };
-
-constexpr uint32_t NoColour = 0xFF000000u;
-
-constexpr uint32_t MaxWindows = 4, MaxEntries = 16, MaxBindings = 4;
 
 struct LayoutRect {
     int32_t left, top, width, height;
@@ -158,5 +155,5 @@ const WindowTemplate* FindWindowTemplate(const WindowTable* table, uint32_t id);
 
 bool BytesEqual(Bytes bytes, const char* text);
 
-// The window's own identifier has its top four bits clear; a control's has not.
-inline bool IsWindowId(uint32_t id) { return (id >> 28) == 0; }
+// The window's own identifier has its top bits clear; a control's has not.
+inline bool IsWindowId(uint32_t id) { return (id >> WindowIdBits) == 0; }

@@ -9,7 +9,7 @@
 
 struct ControlRef {
     uint32_t window;
-    uint32_t control;  // a control, or an identifier with the top four bits clear: the window itself
+    uint32_t control;  // a control, or a window identifier (IsWindowId): the window itself
 };
 
 // Limits the search for a DLL named without a folder, by the program or by the

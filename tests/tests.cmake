@@ -64,6 +64,7 @@ endif()
 
 include(tests/unit/unit.cmake)
 include(tests/assets/assets.cmake)
+include(tests/formats/formats.cmake)
 if(WIN32)
     include(tests/install/install.cmake)
     include(tests/e2e/e2e.cmake)

@@ -67,7 +67,8 @@ def walk_through(build, prefix):
         left, top = window["client"][:2]
         time.sleep(0.5)
         session.client_image(window).save(shots[0])
-        print(f"The window is up at ({left}, {top}), 500 × 364.   {shots[0]}")
+        width, height = harness.layout_entry("MainWindow")["rect"][2:]
+        print(f"The window is up at ({left}, {top}), {width} × {height}.   {shots[0]}")
 
         session.click(window, *INSTALL_CENTRE)
         visible = lambda: {c["id"]: c["visible"] for c in session.window()["children"]}

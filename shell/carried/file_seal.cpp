@@ -5,16 +5,7 @@
 
 namespace {
 
-// The PE format: the DOS header points at the PE header, which is "PE\0\0",
-// the 20-byte file header (the optional header's size at 16), then the
-// optional header; in its 32-bit form the checksum is at 64, the number of
-// data directories at 92 and the certificate table's entry, the fifth
-// directory, at 128.
-constexpr uint32_t DosHeaderSize = 0x40, PeHeaderPointer = 0x3C, PeSignature = 0x00004550;
-constexpr uint32_t OptionalHeaderSizeAt = 4 + 16, OptionalHeaderAt = 4 + 20, Pe32Magic = 0x10B;
-constexpr uint32_t ChecksumAt = 64, DirectoryCountAt = 92, CertificateDirectory = 4;
-constexpr uint32_t CertificateEntryAt = 96 + 8 * CertificateDirectory,
-                   CertificateEntryEnd = CertificateEntryAt + 8;
+constexpr uint32_t CertificateEntryEnd = CertificateEntryAt + CertificateEntrySize;
 
 }  // namespace
 
@@ -29,11 +20,14 @@ bool FindUnsealedSpans(const uint8_t* file, uint32_t size, UnsealedSpans* out) {
         return false;
     uint32_t checksum = pe + OptionalHeaderAt + ChecksumAt,
              entry = pe + OptionalHeaderAt + CertificateEntryAt;
-    *out = {{{SealOffset, SealOffset + SealSize}, {checksum, checksum + 4}, {entry, entry + 8}}, 3};
+    *out = {{{SealOffset, SealOffset + SealSize},
+             {checksum, checksum + 4},
+             {entry, entry + CertificateEntrySize}},
+            3};
     // The entry gives the table's file offset and size; a size of 0 is no table.
     uint32_t tableAt = LoadU32(file + entry), tableSize = LoadU32(file + entry + 4);
     if (!tableSize) return true;
-    if (tableAt < entry + 8 || (uint64_t)tableAt + tableSize > size) return false;
+    if (tableAt < entry + CertificateEntrySize || (uint64_t)tableAt + tableSize > size) return false;
     out->spans[out->count++] = {tableAt, tableAt + tableSize};
     return true;
 }

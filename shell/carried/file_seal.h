@@ -2,13 +2,15 @@
 // so that start-up finds a changed byte anywhere in it: the CRC-32 of every
 // byte but the seal itself and those that signing changes, which the
 // Authenticode hash leaves out too (the PE checksum, the certificate table's
-// directory entry, the certificate table). A signed installer keeps its seal.
+// directory entry, the certificate table). A signed installer keeps its seal,
+// in the DOS header's reserved words (e_res2), which no loader reads. The
+// sealer gives where it lies and the PE fields that place the rest
+// (seal_format.h).
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 
-// In the DOS header's reserved words (e_res2), which no loader reads.
-constexpr uint32_t SealOffset = 0x28, SealSize = 4;
+#include "seal_format.h"
 
 struct FileSpan {
     uint32_t start, end;

@@ -8,7 +8,6 @@ and the exit code once the finish button or Escape has ended the program.
 A row with colours is about the window alone: it checks those areas of it
 on screen and ends it with Escape, installing nothing.
 """
-import errno
 import hashlib
 import os
 import shutil
@@ -20,7 +19,7 @@ from collections import namedtuple
 
 import pefile
 
-from tools.formats.pack_block import HEADER, field_at
+from tools.formats.pack_block import HEADER, field_at, payload_record
 from tools.formats.seal_installer import seal
 from tools.testing import carried
 from tools.testing.harness import installer, poll, signed_installer, test_per_row
@@ -28,8 +27,9 @@ from tools.testing.places import (ACCESS_DENIED, ALREADY_EXISTS, AWAY, BANNER_LE
                                   EARLIER_STEP, EXE_TEXT, FOLDER_IN_THE_WAY, FOLDER_NAME, FOLDER_TEXT, INSTALL_CENTRE,
                                   INSTALL_RECT, LINK_NAME, MENU_FOLDER_TEXT, MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND,
                                   PAYLOAD, PROGRAM_FILES, PROGRAM_NAME, READ_ONLY_FILE, ROOT_PROFILE, SHARING_VIOLATION,
-                                  TARGET, InstallTestCase, Unprivileged, exe_text, folder_text, link_fields, picture,
-                                  profile_text, put_on_share, read_bytes, shown_path, temporary, write_bytes)
+                                  TARGET, InstallTestCase, Unprivileged, exe_text, folder_text, link_fields, mount_tmpfs,
+                                  mount_without_inodes, picture, profile_text, put_on_share, read_bytes, shown_path,
+                                  temporary, write_bytes)
 
 FILE_EXISTS, DISK_FULL = 80, 112
 FILENAME_TOO_LONG = 206
@@ -333,8 +333,7 @@ class FaultCase(InstallTestCase):
         self.addCleanup(os.rmdir, folder)
         size = 16 << 10
         self.assertGreater(len(self.payload), size, "expected a payload larger than the full disk")
-        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder], check=True)
-        self.addCleanup(subprocess.run, ["umount", folder], check=True)
+        mount_tmpfs(folder, f"size={size}", self.unmount_at_end)
         write_bytes(os.path.join(folder, FOLDER_NAME, PROGRAM_NAME), OLD_BYTES)
         self.drive("R", folder)
         self.roots["R:"] = folder
@@ -426,17 +425,8 @@ class FaultCase(InstallTestCase):
         """The desktop a tmpfs whose inodes are all taken, one by the temporary link."""
         folder = tempfile.mkdtemp(prefix="no-inodes-", dir=os.path.dirname(self.session.prefix))
         self.addCleanup(os.rmdir, folder)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,nr_inodes=8", "tmpfs", folder], check=True)
-        self.addCleanup(subprocess.run, ["umount", folder], check=True)
-        write_bytes(os.path.join(folder, temporary(LINK_NAME)), OLD_BYTES)
-        for i in range(8):
-            try:
-                write_bytes(os.path.join(folder, f"file{i}"), b"")
-            except OSError as error:
-                self.assertEqual(errno.ENOSPC, error.errno, f"expected {folder} to run out of inodes")
-                break
-        else:
-            self.fail(f"expected {folder} to run out of inodes")
+        mount_without_inodes(folder, self.unmount_at_end,
+                             lambda at: write_bytes(os.path.join(at, temporary(LINK_NAME)), OLD_BYTES))
         desktop = os.path.join(self.roots[self.profile], "Desktop")
         target = os.readlink(desktop)
         os.remove(desktop)
@@ -633,7 +623,7 @@ class FaultCase(InstallTestCase):
         self.arrange_places()
         built = read_bytes(self.installer)
         blocks = {LAYOUT: carried.find(built, carried.layout_blob(self.installer)),
-                  PAYLOAD_RECORD: carried.find(built, carried.payload_record(read_bytes(PAYLOAD)))}
+                  PAYLOAD_RECORD: carried.find(built, payload_record(read_bytes(PAYLOAD)))}
         data = bytearray(read_bytes(copy.installer()))
         copy.change(data, blocks)
         if copy.sealed:

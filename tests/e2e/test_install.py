@@ -3,9 +3,9 @@
 what lands on disk, what the window shows afterwards, and what the user is
 told when steps fail.
 
-Wine runs as root here, which ignores file permissions, so a place that may
-not be written is a read-only bind mount of itself; Wine reports that as
-access refused. Each test starts from a machine without an installation.
+A place that may not be written is a read-only bind mount of itself
+(tools/testing/places.py says why). Each test starts from a machine without
+an installation.
 """
 import ctypes
 import os

@@ -13,7 +13,6 @@ saves are read again afterwards with lnkinfo, a parser independent of the
 shell that wrote them, and symbolic links at the install's names must have
 been replaced, not written through. Mounts are undone whatever happens.
 """
-import errno
 import os
 import shutil
 import subprocess
@@ -21,7 +20,7 @@ import sys
 import tempfile
 
 from tools.testing.harness import start_display
-from tools.testing.places import DESCRIPTION, link_fields, mount_read_only
+from tools.testing.places import DESCRIPTION, link_fields, mount_read_only, mount_tmpfs, mount_without_inodes
 
 # What each link in the links folder must hold, as lnkinfo reads it.
 LINKS = {
@@ -98,18 +97,6 @@ def take_own_names(folder):
         put(folder, (name, b"a user's own file\n"))
 
 
-def fill_inodes(folder):
-    put(folder, LEFTOVER)
-    try:
-        for i in range(64):
-            open(os.path.join(folder, f"fill-{i}"), "wb").close()
-    except OSError as error:
-        if error.errno == errno.ENOSPC:
-            return
-        raise
-    raise RuntimeError(f"{folder} still has free inodes")
-
-
 def main():
     exe, emulator = sys.argv[1], sys.argv[2:]
     work = tempfile.mkdtemp(prefix="install-tests-", dir=os.path.dirname(os.path.abspath(exe)))
@@ -125,13 +112,10 @@ def main():
             f.write(INSTALLED)
         put(source, LEFTOVER)
         mount_read_only(source, readonly, mounted.append)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", full], check=True)
-        mounted.append(full)
+        mount_tmpfs(full, "size=256k", mounted.append)
         with open(os.path.join(full, "installed.exe"), "wb") as f:
             f.write(INSTALLED)
-        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,nr_inodes=8", "tmpfs", no_inodes], check=True)
-        mounted.append(no_inodes)
-        fill_inodes(no_inodes)
+        mount_without_inodes(no_inodes, mounted.append, lambda at: put(at, LEFTOVER))
 
         env = dict(os.environ, INSTALL_TEST_ENV_SET="C:\\Program Files", INSTALL_TEST_ENV_EMPTY="",
                    INSTALL_TEST_ENV_GBK="D:\\誠", INSTALL_TEST_READONLY=windows_path(readonly),

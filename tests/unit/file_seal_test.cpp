@@ -15,7 +15,7 @@ using Image = std::vector<uint8_t>;
 
 // Where the PE format puts the fields with the PE header at 0x80, as in the
 // installer: the checksum, the certificate table's entry (pefile reads them there).
-constexpr uint32_t PeAt = 0x80, ChecksumAt = 0xD8, EntryAt = 0x118, TableAt = 0x200, TableSize = 24;
+constexpr uint32_t PeAt = 0x80, ChecksumFieldAt = 0xD8, EntryAt = 0x118, TableAt = 0x200, TableSize = 24;
 
 void PutU16(Image& image, size_t at, uint32_t value) {
     image[at] = (uint8_t)value;
@@ -41,7 +41,7 @@ Image Unsigned() {
     PutU16(image, PeAt + 4 + 16, 0xE0);                       // the optional header's size
     PutU16(image, PeAt + 24, 0x10B);                          // PE32
     PutU32(image, PeAt + 24 + 92, 16);                        // data directories
-    PutU32(image, ChecksumAt, 0x12345);                       // the linker's checksum
+    PutU32(image, ChecksumFieldAt, 0x12345);                  // the linker's checksum
     for (uint32_t i = 0; i < 8; i++) image[EntryAt + i] = 0;  // no certificate table
     Seal(image);
     return image;
@@ -52,7 +52,7 @@ Image Signed() {
     for (uint32_t i = 0; i < TableSize; i++) image.push_back((uint8_t)(0xC0 + i));
     PutU32(image, EntryAt, TableAt);
     PutU32(image, EntryAt + 4, TableSize);
-    PutU32(image, ChecksumAt, 0x54321);
+    PutU32(image, ChecksumFieldAt, 0x54321);
     return image;
 }
 
@@ -95,12 +95,15 @@ std::vector<SealedImage> SealedImages() {
     return {
         {"unsigned",
          Unsigned(),
-         {{0x28, 0x2C}, {ChecksumAt, ChecksumAt + 4}, {EntryAt, EntryAt + 8}},
-         [](uint32_t at) { return Inside(at, ChecksumAt, 4) || Inside(at, EntryAt, 4); }},
+         {{0x28, 0x2C}, {ChecksumFieldAt, ChecksumFieldAt + 4}, {EntryAt, EntryAt + 8}},
+         [](uint32_t at) { return Inside(at, ChecksumFieldAt, 4) || Inside(at, EntryAt, 4); }},
         {"signed",
          Signed(),
-         {{0x28, 0x2C}, {ChecksumAt, ChecksumAt + 4}, {EntryAt, EntryAt + 8}, {TableAt, TableAt + TableSize}},
-         [](uint32_t at) { return Inside(at, ChecksumAt, 4) || Inside(at, TableAt, TableSize); }},
+         {{0x28, 0x2C},
+          {ChecksumFieldAt, ChecksumFieldAt + 4},
+          {EntryAt, EntryAt + 8},
+          {TableAt, TableAt + TableSize}},
+         [](uint32_t at) { return Inside(at, ChecksumFieldAt, 4) || Inside(at, TableAt, TableSize); }},
     };
 }
 

@@ -83,7 +83,7 @@ bool FolderExists(const std::string& path) {
 // A byte-block record as the installer carries one.
 std::vector<uint8_t> MakeBlock(const std::string& bytes) {
     std::vector<uint8_t> record(sizeof(ByteBlock) + bytes.size());
-    ByteBlock header = {1, (uint32_t)bytes.size()};
+    ByteBlock header = {PayloadRecordLead, (uint32_t)bytes.size()};
     memcpy(record.data(), &header, sizeof header);
     memcpy(record.data() + sizeof header, bytes.data(), bytes.size());
     return record;
@@ -114,9 +114,10 @@ protected:
 TEST(InstallTargets, PayloadRecordIsThePayloadFile) {
     std::string file = ReadFileBytes(std::string("Z:") + PAYLOAD_FILE);
     ASSERT_NE(file, "(missing)") << "payload file " << PAYLOAD_FILE;
-    EXPECT_EQ(AppPayload().lead, 1u) << "leading word of the record";
+    EXPECT_EQ(AppPayload().lead, PayloadRecordLead) << "leading word of the record";
     ASSERT_EQ(AppPayload().count, file.size()) << "count against the file's size";
-    EXPECT_EQ(CarriedBytes(CarriedPayload).size, 8 + file.size()) << "the expanded block is the record alone";
+    EXPECT_EQ(CarriedBytes(CarriedPayload).size, PayloadRecordHeaderSize + file.size())
+        << "the expanded block is the record alone";
     EXPECT_TRUE(std::string((const char*)AppPayload().bytes(), AppPayload().count) == file)
         << "record bytes differ from " << PAYLOAD_FILE;
 }

@@ -4,9 +4,10 @@
     pack_block.py [--record] IN OUT
     pack_block.py --format OUT.h
 
---record stores the payload record of IN (a 32-bit LE 1, the byte count, the
-bytes) instead of IN itself. --format writes where the header's fields lie,
-for the reader: this file is where they are set.
+--record stores the payload record of IN (RECORD_LEAD, the byte count, the
+bytes) instead of IN itself. --format writes where the header's fields lie
+and the payload record's header, for the readers: this file is where they
+are set.
 """
 import lzma
 import struct
@@ -19,6 +20,10 @@ HEADER_FIELDS = [("ExpandedSize", "I"), ("ExpandedCrc", "I"), ("StreamSize", "I"
 HEADER = struct.Struct("<" + "".join(code for _, code in HEADER_FIELDS))
 # The header's sizes are 32-bit.
 MAX_EXPANDED = 0xFFFFFFFF
+# The payload record's header, little-endian: its lead word, RECORD_LEAD in
+# every record, and the byte count; the bytes follow.
+RECORD_HEADER = struct.Struct("<II")
+RECORD_LEAD = 1
 # Literal context of three bytes, no position bits: the pictures are 24-bit
 # rows, whose bytes repeat at no power-of-two stride.
 LC, LP, PB = 3, 0, 0
@@ -29,6 +34,10 @@ def field_at(name):
     """Where the header's field of that name begins."""
     names = [field for field, _ in HEADER_FIELDS]
     return struct.calcsize("<" + "".join(code for _, code in HEADER_FIELDS[:names.index(name)]))
+
+
+def payload_record(payload):
+    return RECORD_HEADER.pack(RECORD_LEAD, len(payload)) + payload
 
 
 def pack(data, **tuning):
@@ -44,12 +53,13 @@ def pack(data, **tuning):
 
 def format_header():
     lines = ["// Made by tools/formats/pack_block.py --format: where each field of a stored block's",
-             "// header lies. Not to be edited.",
+             "// header lies, and the payload record's header. Not to be edited.",
              "#pragma once", "#include <stdint.h>", ""]
     for name, code in HEADER_FIELDS:
         lines.append(f"constexpr uint32_t Packed{name}At = {field_at(name)};")
     lines.append(f"constexpr uint32_t PackedPropertiesSize = {struct.calcsize(dict(HEADER_FIELDS)['Properties'])};")
     lines.append(f"constexpr uint32_t PackedHeaderSize = {HEADER.size};")
+    lines.append(f"constexpr uint32_t PayloadRecordLead = {RECORD_LEAD}, PayloadRecordHeaderSize = {RECORD_HEADER.size};")
     return "\n".join(lines) + "\n"
 
 
@@ -68,7 +78,7 @@ def main():
         with open(args[0], "rb") as source:
             data = source.read()
         if record:
-            data = struct.pack("<II", 1, len(data)) + data
+            data = payload_record(data)
         stored = pack(data)
     except (OSError, ValueError) as error:
         sys.exit(f"pack_block: {error}")

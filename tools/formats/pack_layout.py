@@ -4,9 +4,10 @@
     pack_layout.py LAYOUT.txt OUT.bin [--header IDS.h] [--names IDS.json] [--depfile OUT.d]
     pack_layout.py --format FOLDER
 
---format writes the blob's numbers (layout_format.h) and each kind's
-settings record field by field (layout_fields.h) for the reader,
-shell/layout.cpp: this file is where they are set.
+--format writes the blob's numbers and limits (layout_format.h) and each
+kind's settings record field by field with its defaults (layout_fields.h)
+for the reader, shell/layout.cpp: this file is where they are set. The
+packer refuses a layout the reader would.
 
 Source: sections "[window ID]" start a window; "[KIND]" sections list its
 entries in layout order, the window's own entry first. Lines are "key = value";
@@ -17,11 +18,13 @@ Blob (little-endian): MAGIC, VERSION, the size of everything before the
 files and the files' size, window count; per window its id, entry count and
 entries; then the files. An entry: id, kind, name, left, top, width, height,
 flags (FLAGS), tab order, pointer, tag, accessible name, parent, binding
-count, bindings (event, handler name), settings record. A text is a u32 length counting its
-NUL, the bytes and the NUL; bytes are a u32 length and the bytes. A settings
-record is bytes holding the kind's fields in order; it may stop after any
-field, and the rest keep their defaults. A file field is where the file lies
-among the files and its size, two u32 (0, 0 for none).
+count, bindings (event, handler name), settings record. A text is a u32
+length counting its NUL, the bytes and the NUL; bytes are a u32 length and
+the bytes. A settings record is bytes holding the kind's fields in order; it
+may stop after any field, and the rest keep their defaults. A file field is
+where the file lies among the files and its size, two u32 (0, 0 for none).
+The window's own entry comes first and only there, with a window identifier
+(WINDOW_ID_BITS); no entry has a parent.
 
 The files come after everything else, so that the program can read the
 windows before it expands them, and the first frame's come first (the first
@@ -37,6 +40,7 @@ artwork (places() gives the same from the source). The depfile lists the
 files the blob was packed from, for the build.
 """
 import argparse
+import itertools
 import json
 import os
 import struct
@@ -48,21 +52,31 @@ HEADER_SIZE = len(MAGIC) + 12
 KINDS = {"window": 0, "PicBox": 1, "PicBtn": 2, "TransLabel": 3}
 # An entry's flags: (key, the reader's name, bit).
 FLAGS = [("visible", "FlagVisible", 1), ("disabled", "FlagDisabled", 2), ("tabstop", "FlagTabStop", 4)]
+# What the reader's tables hold: windows, entries of a window (its own
+# included), bindings of an entry.
+MAX_WINDOWS, MAX_ENTRIES, MAX_BINDINGS = 4, 16, 4
+# A window's identifier has only its low WINDOW_ID_BITS bits; a control's has one above them.
+WINDOW_ID_BITS = 28
+# The colour that sets none.
+NO_COLOUR = 0xFF000000
 
 # Settings fields of each kind, in record order: (key, type, the member of
-# the kind's settings in shell/layout.h that the reader fills).
+# the kind's settings in shell/layout.h that the reader fills, the default
+# that a record which stops before the field leaves; "" for a file is none).
 SETTINGS = {
-    "window": [("state", "u32", "state"), ("title", "text", "title"), ("back-colour", "u32", "backColour"),
-               ("picture", "file", "picture"), ("drag-by-client", "u32", "dragByClient"),
-               ("close-on-escape", "u32", "closeOnEscape")],
-    "PicBox": [("back-colour", "u32", "backColour"), ("picture", "file", "picture")],
-    "PicBtn": [("mode", "u32", "mode"), ("down", "u32", "down"), ("key-colour", "u32", "keyColour"),
-               ("normal", "file", "pictures[PictureNormal]"), ("over", "file", "pictures[PictureOver]"),
-               ("pressed", "file", "pictures[PicturePressed]"),
-               ("disabled-picture", "file", "pictures[PictureDisabled]")],
-    "TransLabel": [("effect", "u32", "effect"), ("text-colour", "u32", "textColour"),
-                   ("align", "u32", "horizontalAlign"), ("valign", "u32", "verticalAlign"),
-                   ("multi-line", "u32", "multiLine"), ("font", "file", "font"), ("text", "text", "text")],
+    "window": [("state", "u32", "state", 1),  # centred
+               ("title", "text", "title", ""), ("back-colour", "u32", "backColour", NO_COLOUR),
+               ("picture", "file", "picture", ""), ("drag-by-client", "u32", "dragByClient", 0),
+               ("close-on-escape", "u32", "closeOnEscape", 0)],
+    "PicBox": [("back-colour", "u32", "backColour", NO_COLOUR), ("picture", "file", "picture", "")],
+    "PicBtn": [("mode", "u32", "mode", 0), ("down", "u32", "down", 0), ("key-colour", "u32", "keyColour", NO_COLOUR),
+               ("normal", "file", "pictures[PictureNormal]", ""), ("over", "file", "pictures[PictureOver]", ""),
+               ("pressed", "file", "pictures[PicturePressed]", ""),
+               ("disabled-picture", "file", "pictures[PictureDisabled]", "")],
+    "TransLabel": [("effect", "u32", "effect", 0), ("text-colour", "u32", "textColour", 0),
+                   ("align", "u32", "horizontalAlign", 0), ("valign", "u32", "verticalAlign", 1),  # middle
+                   ("multi-line", "u32", "multiLine", 0), ("font", "file", "font", ""),
+                   ("text", "text", "text", "透明标签")],
 }
 # How the reader takes a field of each type.
 FIELD_TYPES = {"u32": "FieldU32", "text": "FieldText", "file": "FieldFile"}
@@ -77,7 +91,19 @@ class LayoutError(Exception):
 
 
 def u32(value):
-    return struct.pack("<I", value & 0xFFFFFFFF)
+    if not 0 <= value <= 0xFFFFFFFF:
+        raise LayoutError(f"{value} does not fit an unsigned 32-bit field")
+    return struct.pack("<I", value)
+
+
+def i32(value):
+    if not -0x80000000 <= value <= 0x7FFFFFFF:
+        raise LayoutError(f"{value} does not fit a signed 32-bit field")
+    return struct.pack("<i", value)
+
+
+def is_window_id(value):
+    return value >> WINDOW_ID_BITS == 0
 
 
 def number(text):
@@ -127,7 +153,7 @@ def parse(path):
 
 def pack_settings(kind, fields, files):
     schema = SETTINGS[kind]
-    keys = [key for key, _, _ in schema]
+    keys = [key for key, *_ in schema]
     unknown = set(fields) - set(keys) - set(COMMON) - {"role"}
     if unknown:
         raise LayoutError(f"{kind}: unknown settings {sorted(unknown)}")
@@ -135,7 +161,7 @@ def pack_settings(kind, fields, files):
     if given and given != list(range(given[-1] + 1)):
         raise LayoutError(f"{kind}: settings can only be left out from the end: {keys}")
     record = b""
-    for key, kind_, _ in schema[: given[-1] + 1 if given else 0]:
+    for key, kind_, _, _ in schema[: given[-1] + 1 if given else 0]:
         value = fields[key]
         if kind_ == "u32":
             record += u32(number(value))
@@ -153,17 +179,30 @@ def rect_of(kind, fields):
     return rect
 
 
-def pack_entry(kind, fields, bindings, files):
+def pack_entry(kind, fields, bindings, files, first):
+    """The entry, the window's own when first; LayoutError for what the reader would refuse."""
+    where = f"{kind} {fields.get('name', '')}"
     missing = [key for key in COMMON if key not in fields]
     if missing:
-        raise LayoutError(f"{kind} {fields.get('name', '')}: missing {missing}")
-    rect = rect_of(kind, fields)
+        raise LayoutError(f"{where}: missing {missing}")
+    rect, entry_id = rect_of(kind, fields), number(fields["id"])
+    if first != (kind == "window"):
+        raise LayoutError(f"{where}: the window's own entry comes first in its window, and only there")
+    if first != is_window_id(entry_id):
+        raise LayoutError(f"{where}: id {entry_id:#x} is not a {'window' if first else 'control'}'s "
+                          f"(a window's has only its low {WINDOW_ID_BITS} bits)")
+    if rect[2] < 0 or rect[3] < 0:
+        raise LayoutError(f"{where}: a negative width or height")
+    if number(fields["parent"]):
+        raise LayoutError(f"{where}: parent is not 0, and no kind is a container")
+    if len(bindings) > MAX_BINDINGS:
+        raise LayoutError(f"{where}: {len(bindings)} events bound, more than the {MAX_BINDINGS} the reader holds")
     flags = sum(bit for key, _, bit in FLAGS if number(fields[key]))
-    out = u32(number(fields["id"])) + u32(KINDS[kind]) + text(fields["name"])
-    out += b"".join(u32(value) for value in rect)
-    out += u32(flags) + u32(number(fields["taborder"])) + u32(number(fields["pointer"]))
+    out = u32(entry_id) + u32(KINDS[kind]) + text(fields["name"])
+    out += b"".join(i32(value) for value in rect)
+    out += u32(flags) + i32(number(fields["taborder"])) + i32(number(fields["pointer"]))
     out += text(fields["tag"]) + text(fields["accessible-name"]) + u32(number(fields["parent"]))
-    out += u32(len(bindings)) + b"".join(u32(event) + text(handler) for event, handler in bindings)
+    out += u32(len(bindings)) + b"".join(i32(event) + text(handler) for event, handler in bindings)
     return out + pack_settings(kind, fields, files)
 
 
@@ -186,18 +225,23 @@ def place_files(windows, folder):
 
 
 def pack(windows, folder):
+    if len(windows) > MAX_WINDOWS:
+        raise LayoutError(f"{len(windows)} windows, more than the {MAX_WINDOWS} the reader holds")
     data, placed = place_files(windows, folder)
     out = u32(len(windows))
     for w, (window_id, entries) in enumerate(windows):
+        if not 1 <= len(entries) <= MAX_ENTRIES:
+            raise LayoutError(f"window {window_id:#x}: {len(entries)} entries, where the reader holds 1 (its own) "
+                              f"to {MAX_ENTRIES}")
         out += u32(window_id) + u32(len(entries))
         for e, (kind, fields, bindings) in enumerate(entries):
-            out += pack_entry(kind, fields, bindings, placed.get((w, e), {}))
+            out += pack_entry(kind, fields, bindings, placed.get((w, e), {}), e == 0)
     return MAGIC + u32(VERSION) + u32(HEADER_SIZE + len(out)) + u32(len(data)) + out + data
 
 
 def named_files(kind, fields):
     """{key: file name} of the files that the entry's settings name."""
-    return {key: fields[key] for key, type_, _ in SETTINGS[kind] if type_ == "file" and fields.get(key)}
+    return {key: fields[key] for key, type_, *_ in SETTINGS[kind] if type_ == "file" and fields.get(key)}
 
 
 def roles(windows):
@@ -237,7 +281,7 @@ def header(windows, source):
              "#pragma once", '#include "shell/runtime.h"', ""]
     found = roles(windows)
     for role, window_id, entry_id, *_ in found:
-        if entry_id >> 28 == 0:
+        if is_window_id(entry_id):
             lines.append(f"constexpr uint32_t {role}Id = 0x{window_id:08X};")
     for role, window_id, entry_id, name, *_ in found:
         comment = f"  // {name}" if name else ""
@@ -245,8 +289,12 @@ def header(windows, source):
     return "\n".join(lines) + "\n"
 
 
+def capital(name):
+    return name[0].upper() + name[1:]
+
+
 def kind_name(kind):
-    return "Kind" + kind[0].upper() + kind[1:]
+    return "Kind" + capital(kind)
 
 
 def format_header():
@@ -257,35 +305,84 @@ def format_header():
         "// Not to be edited.",
         "#pragma once", "#include <stdint.h>", "",
         f'constexpr uint32_t LayoutMagic = 0x{magic:08X}u /* "{MAGIC.decode()}" */, LayoutVersion = {VERSION};',
-        f"constexpr uint32_t LayoutHeaderSize = {HEADER_SIZE};", "",
+        f"constexpr uint32_t LayoutHeaderSize = {HEADER_SIZE};",
+        f"constexpr uint32_t MaxWindows = {MAX_WINDOWS}, MaxEntries = {MAX_ENTRIES}, MaxBindings = {MAX_BINDINGS};",
+        f"constexpr uint32_t WindowIdBits = {WINDOW_ID_BITS};",
+        f"constexpr uint32_t NoColour = 0x{NO_COLOUR:08X}u;", "",
         "enum ControlKind : uint32_t {", *(f"    {kind_name(kind)} = {value}," for kind, value in KINDS.items()), "};",
         f"constexpr uint32_t KindCount = {len(KINDS)};", "",
         "enum EntryFlag : uint32_t {", *(f"    {name} = {bit}," for _, name, bit in FLAGS), "};", ""])
 
 
+def text_array(kind, member):
+    """The array that holds a text field's default, so that sizeof counts its bytes as the compiler stores them."""
+    return f"{capital(kind)}{capital(member)}Default"
+
+
+def in_record_order(kind, schema):
+    """Checks that the kind's settings are its record's fields, in order, and nothing else, so that its defaults
+    can be given in that order."""
+    settings, mirror = capital(kind) + "Settings", capital(kind) + "RecordOrder"
+    types = {"u32": "uint32_t", "text": "Bytes", "file": "Bytes"}
+    checks = [f"sizeof({settings}) == sizeof({mirror})"] + [
+        f"offsetof({settings}, {member}) == offsetof({mirror}, f{i})" for i, (_, _, member, _) in enumerate(schema)]
+    return [f"struct {mirror} {{", *(f"    {types[type_]} f{i};" for i, (_, type_, *_) in enumerate(schema)), "};",
+            "static_assert(" + " &&\n                  ".join(checks) + ",",
+            f'              "{settings}: its record\'s fields in order, and nothing else");']
+
+
+def defaults(kind, schema):
+    """The kind's settings at their defaults, given in the record's order, which is the members' (in_record_order);
+    the fields of one array member (pictures[...]) are its elements in order."""
+    settings = capital(kind) + "Settings"
+    values = []
+    for _, type_, member, default in schema:
+        if type_ == "text":
+            array = text_array(kind, member)
+            value = f"{{(const uint8_t*){array}, sizeof {array} - 1}}" if default else '{(const uint8_t*)"", 0}'
+        elif type_ == "file":
+            assert default == "", "a file field's default is no file"
+            value = "{nullptr, 0}"
+        else:
+            value = f"(decltype({settings}::{member})){default if default < 256 else f'0x{default:X}u'}"
+        values.append((member.split("[")[0], "[" in member, value))
+    members = [", ".join(value for *_, value in group) if not element else
+               "{" + ", ".join(value for *_, value in group) + "}"
+               for (_, element), group in ((key, list(group)) for key, group in
+                                           itertools.groupby(values, key=lambda value: value[:2]))]
+    return f"const {settings} {capital(kind)}Defaults = {{{', '.join(members)}}};"
+
+
 def fields_header():
     lines = ["// Made by tools/formats/pack_layout.py --format: each kind's settings record, field",
              "// by field in record order, as the members of its settings that the reader",
-             "// fills. Not to be edited.",
+             "// fills, and the settings at the defaults that a record which stops early",
+             "// leaves. Not to be edited.",
              "#pragma once", "#include <stddef.h>", "", '#include "shell/layout.h"', "",
              "enum FieldType : uint8_t {", *(f"    {name}," for name in FIELD_TYPES.values()), "};", "",
              "struct SettingsField {", "    uint8_t at;", "    FieldType type;", "};", "",
              "struct KindFields {", "    const SettingsField* fields;", "    uint32_t count;", "};", ""]
     for kind, schema in SETTINGS.items():
-        settings = kind[0].upper() + kind[1:] + "Settings"
-        lines.append(f"constexpr SettingsField {settings[:-len('Settings')]}Fields[] = {{")
+        settings = capital(kind) + "Settings"
+        lines.append(f"constexpr SettingsField {capital(kind)}Fields[] = {{")
         lines += [f"    {{offsetof({settings}, {member}), {FIELD_TYPES[type_]}}},  // {key}"
-                  for key, type_, member in schema]
+                  for key, type_, member, _ in schema]
         lines.append("};")
-        for _, type_, member in schema:
+        for _, type_, member, _ in schema:
             size = "4" if type_ == "u32" else "sizeof(Bytes)"
             lines.append(f'static_assert(sizeof({settings}::{member}) == {size}, "{settings}::{member}");')
+        lines += in_record_order(kind, schema)
         lines.append("")
     lines.append("// By ControlKind.")
     lines.append("constexpr KindFields SettingsFields[] = {")
     for kind in sorted(KINDS, key=KINDS.get):
-        lines.append(f"    {{{kind[0].upper() + kind[1:]}Fields, {len(SETTINGS[kind])}}},")
-    lines.append("};")
+        lines.append(f"    {{{capital(kind)}Fields, {len(SETTINGS[kind])}}},")
+    lines += ["};", "", "// What a record leaves out: each kind's settings at their defaults. Texts are GBK,",
+              "// as the installer's every text; an empty one needs no array."]
+    lines += [f"constexpr char {text_array(kind, member)}[] = {json.dumps(default, ensure_ascii=False)};"
+              for kind, schema in SETTINGS.items() for _, type_, member, default in schema
+              if type_ == "text" and default]
+    lines += [defaults(kind, schema) for kind, schema in SETTINGS.items()]
     return "\n".join(lines) + "\n"
 
 

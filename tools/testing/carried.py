@@ -20,10 +20,6 @@ def layout_blob(installer):
         return f.read()
 
 
-def payload_record(payload):
-    return struct.pack("<II", 1, len(payload)) + payload
-
-
 def find(image, expanded):
     """Where the stored block of these expanded bytes lies in the image, and its length."""
     stored = pack(expanded)

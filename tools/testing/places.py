@@ -16,6 +16,7 @@ not be written is a read-only bind mount of itself; Wine reports that as
 access refused. A read-only file refuses only a user other than root, whom
 the sessions of Unprivileged tests run Wine as.
 """
+import errno
 import os
 import pwd
 import re
@@ -173,6 +174,27 @@ def mount_read_only(folder, at, undo):
     subprocess.run(["mount", "--bind", folder, at], check=True)
     undo(at)
     subprocess.run(["mount", "-o", "remount,bind,ro", at], check=True)
+
+
+def mount_tmpfs(at, options, undo):
+    """Mounts a tmpfs with these options (its size, its inodes) at `at`, a small disk for a fault; undo(at) is
+    called as soon as there is a mount to undo."""
+    subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", at], check=True)
+    undo(at)
+
+
+def mount_without_inodes(at, undo, leave):
+    """Mounts a tmpfs at `at` whose inodes are all taken once leave(at) has written what the fault needs there."""
+    mount_tmpfs(at, "size=64k,nr_inodes=8", undo)
+    leave(at)
+    for i in range(64):
+        try:
+            write_bytes(os.path.join(at, f"fill-{i}"), b"")
+        except OSError as error:
+            if error.errno != errno.ENOSPC:
+                raise
+            return
+    raise RuntimeError(f"{at} still has free inodes")
 
 
 def put_on_share(session, exe, add_cleanup):
@@ -344,8 +366,11 @@ class InstallTestCase(SessionTestCase):
         self.assertScreenShows(*((FINISH_RECT, FINISH_NORMAL) if shown else (INSTALL_RECT, INSTALL_NORMAL)))
         self.assertScreenShows(BANNER_LEFT, BACKGROUND)
 
+    def unmount_at_end(self, at):
+        self.addCleanup(subprocess.run, ["umount", at], check=True)
+
     def read_only(self, path):
-        mount_read_only(path, path, lambda at: self.addCleanup(subprocess.run, ["umount", at], check=True))
+        mount_read_only(path, path, self.unmount_at_end)
 
     def hold(self, path):
         """Holds the file open with no sharing from a second program, as a running application does."""
