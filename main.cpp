@@ -6,6 +6,7 @@
 #include "install/procedure.h"
 #include "layout_ids.h"
 #include "shell/handlers.h"
+#include "shell/process.h"
 #include "shell/runtime.h"
 #include "shell/stamp.h"
 
@@ -32,6 +33,5 @@ extern "C" void ProcessStart() {
     int32_t exitCode = ElevatedRunAsked()
                            ? RunElevatedSteps()
                            : StartProgram(MainWindowId, Handlers, sizeof Handlers / sizeof Handlers[0]);
-    ShutdownRuntime();
-    ExitProcess((UINT)exitCode);
+    EndProgram(exitCode);
 }

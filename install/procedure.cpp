@@ -61,13 +61,11 @@ Outcome FoundPayload(const char* path) {
     return FileHolds(path, AppPayload()) ? Done : Outcome{CauseSystemError, false, ErrorFileNotFound};
 }
 
-constexpr uint8_t NoFolderStep = 0xFF;
-
 struct InstallStep {
     const char* text;  // what the step does, as the report names it
     StepPlace place;
-    FailureCause folderUnknown;  // when the shell gives no folder for the place
-    uint8_t folderStep;          // the step that makes the folder it writes into, or NoFolderStep
+    FailureCause folderUnknown;   // when the shell gives no folder for the place
+    bool intoFolderOfStepBefore;  // it writes into the folder that the step before it makes
     const char* suffix;
     Outcome (*run)(const char* path);
     // A machine-wide step, which an elevated run may do: how the first run
@@ -79,14 +77,13 @@ struct InstallStep {
 // to an elevated run keeps that order. Program Files is never unknown: an
 // unset variable is the current drive.
 const InstallStep InstallSteps[] = {
-    {"创建安装文件夹", PlaceProgramFiles, CauseSystemError, NoFolderStep, InstallFolderSuffix, CreateFolder,
+    {"创建安装文件夹", PlaceProgramFiles, CauseSystemError, false, InstallFolderSuffix, CreateFolder,
      FoundFolder},
-    {"写入程序文件", PlaceProgramFiles, CauseSystemError, 0, InstallExeSuffix, WritePayload, FoundPayload},
-    {"创建桌面快捷方式", PlaceDesktop, CauseDesktopUnknown, NoFolderStep, DesktopLinkSuffix, SaveShortcut,
-     nullptr},
-    {"创建开始菜单文件夹", PlaceStartMenuPrograms, CauseProgramsUnknown, NoFolderStep, InstallFolderSuffix,
+    {"写入程序文件", PlaceProgramFiles, CauseSystemError, true, InstallExeSuffix, WritePayload, FoundPayload},
+    {"创建桌面快捷方式", PlaceDesktop, CauseDesktopUnknown, false, DesktopLinkSuffix, SaveShortcut, nullptr},
+    {"创建开始菜单文件夹", PlaceStartMenuPrograms, CauseProgramsUnknown, false, InstallFolderSuffix,
      CreateFolder, nullptr},
-    {"创建开始菜单快捷方式", PlaceStartMenuPrograms, CauseProgramsUnknown, 3, StartMenuLinkSuffix,
+    {"创建开始菜单快捷方式", PlaceStartMenuPrograms, CauseProgramsUnknown, true, StartMenuLinkSuffix,
      SaveShortcut, nullptr},
 };
 constexpr size_t StepCount = sizeof InstallSteps / sizeof InstallSteps[0];
@@ -115,8 +112,8 @@ void RunSteps(InstallRun run, bool machineWide, StepRecords* records) {
         if (MachineWide(step) != machineWide) continue;
         char* path = records->paths[i] = PathIn(run, step.place, step.suffix);
         Outcome outcome = path[0] ? step.run(path) : Outcome{step.folderUnknown, false, 0};
-        if (outcome.error == ErrorPathNotFound && step.folderStep != NoFolderStep &&
-            records->outcomes[step.folderStep].cause != CauseNone)
+        if (outcome.error == ErrorPathNotFound && step.intoFolderOfStepBefore &&
+            records->outcomes[i - 1].cause != CauseNone)
             outcome = {CauseEarlierStepFailed, false, 0};
         records->outcomes[i] = outcome;
     }

@@ -13,5 +13,6 @@ bool ElevatedRunAsked();
 
 // The run of the installer started with ElevatedRunArgument: no window, no
 // box, no COM. Creates the install folder and writes the executable, and
-// gives the exit code: 0, or the first failed step's system error code.
+// gives the exit code that ElevatedResultCode (install/elevation.h) makes of
+// the first step that failed, or of none.
 int32_t RunElevatedSteps();

@@ -12,10 +12,8 @@
 namespace {
 
 struct ApplicationState {
-    char programFolder[MAX_PATH];
     bool oleInitialised;
     WindowTable windows;
-    bool finishing;  // start-up's idle work begun: the first frame is painted
     bool shuttingDown;
 };
 
@@ -27,9 +25,10 @@ ApplicationState app;
 void PrepareRun() {
     const char* path = ProgramPath().narrow;
     ProgramPathSplit split = SplitProgramPath(path, SystemCharacterSize);
-    memcpy(app.programFolder, path, split.folderLength);
-    app.programFolder[split.folderLength] = 0;
-    SetCurrentDirectoryA(app.programFolder);
+    char folder[MAX_PATH];
+    memcpy(folder, path, split.folderLength);
+    folder[split.folderLength] = 0;
+    SetCurrentDirectoryA(folder);
     OpenCarried();
 }
 
@@ -56,14 +55,26 @@ bool ReadCarriedLayout(WindowTable* table) {
 // on and checked whole, the pictures the first frame did not show, then the
 // pictures' bytes given back, their device bitmaps made.
 bool FinishStartup() {
-    if (!app.finishing) STAMP('p');
-    app.finishing = true;
+    static bool begun;  // the first frame is painted: the timing build's mark
+    if (!begun) STAMP('p');
+    begun = true;
     if (ExpandCarriedPiece() || ReadyNextElement()) return true;
     ExpandedBlock layout = CarriedBytes(CarriedLayout);
     ReleaseCarried(CarriedLayout, LayoutFilesAt(layout.data, layout.size));
     STAMP('r');
     STAMP_FLUSH();
     return false;
+}
+
+// What a windowed run set up, taken down once, at its end however it comes.
+void ShutdownRuntime() {
+    if (app.shuttingDown) return;
+    app.shuttingDown = true;
+    app.windows.count = 0;
+    if (app.oleInitialised) {
+        OleUninitialize();
+        app.oleInitialised = false;
+    }
 }
 
 // Without SetDefaultDllDirectories, the DLLs that Windows loads by name
@@ -96,16 +107,6 @@ void StartWindowlessRun(int32_t (*exitCodeOf)(uint32_t error)) {
     processEnd.windowlessExit = exitCodeOf;
     PrepareRun();
     ExpandCarried();
-}
-
-void ShutdownRuntime() {
-    if (app.shuttingDown) return;
-    app.shuttingDown = true;
-    app.windows.count = 0;
-    if (app.oleInitialised) {
-        OleUninitialize();
-        app.oleInitialised = false;
-    }
 }
 
 void RestrictDllSearch() {

@@ -31,7 +31,6 @@ int32_t StartProgram(uint32_t startWindow, const ProgramHandler* handlers, size_
 // ERROR_NOT_ENOUGH_MEMORY for a refused heap, the error that kept the
 // installer's own file from being read.
 void StartWindowlessRun(int32_t (*exitCodeOf)(uint32_t error));
-void ShutdownRuntime();
 
 // A DLL of the system folder, an HMODULE, loaded by its full path: one of
 // that name planted beside the installer, say in a downloads folder, is

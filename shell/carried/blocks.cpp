@@ -16,7 +16,7 @@ struct StoredBlock {
 
 }  // namespace
 
-// carried.S
+// blocks.S
 extern "C" const StoredBlock* const StoredBlocks[CarriedBlockCount];
 
 namespace {

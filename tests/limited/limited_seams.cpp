@@ -20,8 +20,8 @@
 
 #include "install/elevation.h"
 #include "install/operations.h"
+#include "install/procedure.h"
 #include "install/targets.h"
-#include "shell/command_line.h"
 #include "shell/scope.h"
 
 // The functions replaced, under their linker names; a renamed one fails the
@@ -40,8 +40,6 @@ bool Asked(const char* variable, const char* value) {
     DWORD length = GetEnvironmentVariableA(variable, text, sizeof text);
     return length && length < sizeof text && (!value || strcmp(text, value) == 0);
 }
-
-bool InElevatedRun() { return OnlyArgumentIs(GetCommandLineW(), ElevatedRunArgument); }
 
 // The path a variable names, fitting MAX_PATH.
 bool Named(const wchar_t* variable, WCHAR (&path)[MAX_PATH]) {
@@ -68,7 +66,7 @@ void Trace(const char* line) {
 // The first run's own attempt at one of the two steps under Program Files:
 // exactly their paths, as the shipped code builds them.
 bool RefusedHere(const char* path) {
-    if (InElevatedRun() || !Asked("VELKORIN_LIMITED_REFUSE", nullptr)) return false;
+    if (ElevatedRunAsked() || !Asked("VELKORIN_LIMITED_REFUSE", nullptr)) return false;
     HeapBlock programFiles(ReadEnvironmentText(ProgramFilesVariable));
     return strcmp(path, HeapBlock(JoinTexts(programFiles, InstallFolderSuffix))) == 0 ||
            strcmp(path, HeapBlock(JoinTexts(programFiles, InstallExeSuffix))) == 0;
@@ -109,7 +107,7 @@ bool __wrap__Z15ProcessElevatedv() {
 }
 
 Outcome __wrap__Z12CreateFolderPKc(const char* path) {
-    if (InElevatedRun()) ElevatedRunStarts();
+    if (ElevatedRunAsked()) ElevatedRunStarts();
     return RefusedHere(path) ? Refused : __real__Z12CreateFolderPKc(path);
 }
 

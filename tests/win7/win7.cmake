@@ -10,7 +10,7 @@ set_target_properties(installer_win7 PROPERTIES OUTPUT_NAME VelkorinSetup
 target_link_options(installer_win7 PRIVATE -Wl,--wrap=_Z17RestrictDllSearchv)
 add_custom_command(TARGET installer_win7 POST_BUILD
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/win7/blank_code_page.py $<TARGET_FILE:installer_win7>
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/formats/seal_installer.py $<TARGET_FILE:installer_win7>
     COMMENT "Blanking out installer_win7's activeCodePage"
     VERBATIM)
+seal_program(installer_win7)
 add_dependencies(all_tests installer_win7)

@@ -5,11 +5,4 @@
 // - its manifest has no activeCodePage, which Windows 7 ignores.
 #include "shell/runtime.h"
 
-extern "C" {
-void __real__Z17RestrictDllSearchv();
-
-void __wrap__Z17RestrictDllSearchv() {
-    (void)&__real__Z17RestrictDllSearchv;
-    RestrictDllSearchByLoadingFirst();
-}
-}
+extern "C" void __wrap__Z17RestrictDllSearchv() { RestrictDllSearchByLoadingFirst(); }
