@@ -75,7 +75,7 @@ def frame(layout):
                 raise FrameError(f"{name}: {key} = {value}, which the floor does not draw")
         if (number == 0) != (kind == "window"):
             raise FrameError(f"{name}: the window's own entry comes first, and only it")
-        rect = [pack_layout.number(part) for part in fields["rect"].split(",")]
+        rect = pack_layout.rect_of(kind, fields)
         files = [fields[key] for key in PICTURES[kind] if fields.get(key)]
         visible = pack_layout.number(fields["visible"])
         if PICTURES[kind]:

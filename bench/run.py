@@ -39,6 +39,11 @@ RUNS = 30  # counted rounds of each program; one more before them warms up
 # median and quartiles, ms, of 31 rounds alternated with this build's on
 # 2026-12-19 (this build: 16.05, 15.20–18.47). The goal is a third of it.
 WORK_BEFORE = (27.82, 24.57, 30.42)
+# The other goals, on the ratios of the medians: the whole file to the lzma
+# peer's, the first paint and the peak memory to the same-frame floor's, the
+# install to the bare file work; the overhead in bytes.
+WHOLE_GOAL, PAINT_GOAL, MEMORY_GOAL, INSTALL_GOAL = 0.80, 1.06, 1.02, 1.20
+OVERHEAD_GOAL = 42 * 1024
 ASSETS = os.path.join(ROOT, "assets")
 PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
 PICTURES = ["background", "banner", "install_normal", "install_over", "close_normal", "close_over",
@@ -343,7 +348,7 @@ def timeline(stamps):
     if first is None:
         raise Failed(f"figures: a timing build's run has no paint among its stamps {stamps}")
     moments = {tag: ms for tag, ms in reversed(stamps) if tag in "ewbvr"}
-    moments["p"] = first
+    moments.update({"0": 0.0, "p": first})
     work, begun = dict.fromkeys(WORK_KINDS, 0.0), {}
     for tag, ms in stamps:
         if tag in WORK_KINDS:
@@ -375,8 +380,7 @@ PHASES = [("loading: process start to the entry point", "0", "e"),
 
 def phase_table(floor, ours):
     def cell(runs, start, end):
-        values = [m[end] - (m[start] if start != "0" else 0) for m, _ in runs if end in m and (start == "0" or
-                                                                                             start in m)]
+        values = [m[end] - m[start] for m, _ in runs if start in m and end in m]
         return figure(values, digits=2) if len(values) == len(runs) else "—"
     lines = ["| phase (timing builds; median, quartiles) | same-frame floor | ours |", "|---|---|---|"]
     lines += [f"| {name} | {cell(floor, a, b)} | {cell(ours, a, b)} |" for name, a, b in PHASES]
@@ -440,26 +444,26 @@ def main():
     memory_figure = lambda values: figure([v / 1024 for v in values], unit="MiB", digits=2)
     rows = [
         ("Whole installer file", f"{s['floor_file']} B", "—", f"{s['peer_file']} B", f"{s['peer_lzma_file']} B",
-         f"{s['ours_file']} B", f"{whole:.2f} × lzma peer", "—", "≤ 0.80 × lzma peer", mark(whole <= 0.80)),
+         f"{s['ours_file']} B", f"{whole:.2f} × lzma peer", "—", f"≤ {WHOLE_GOAL:.2f} × lzma peer", mark(whole <= WHOLE_GOAL)),
         ("Installer overhead (file − stored data − icon)", kib(s["floor"]), "—", kib(s["peer"]) + " (stub)",
          kib(s["peer_lzma"]) + " (stub, icon)", kib(s["ours"]), f"{s['ours'] / s['peer']:.2f} × peer", "—",
-         "≤ 42 KiB", mark(s["ours"] <= 42 * 1024)),
+         f"≤ {OVERHEAD_GOAL // 1024} KiB", mark(s["ours"] <= OVERHEAD_GOAL)),
         ("Start to first complete paint", figure(p_bare), figure(p_floor), figure(p_peer), figure(p_lzma),
          figure(p_ours), f"{paint_ratio:.3f} × same-frame floor ({med(p_ours) / med(p_bare):.2f} × bare window), "
          f"{med(p_ours) / med(p_peer):.2f} × peer, {med(p_ours) / med(p_lzma):.2f} × lzma peer", paint_rounds,
-         "≤ 1.06 × same-frame floor and below both peers",
-         mark(paint_ratio <= 1.06 and med(p_ours) < min(med(p_peer), med(p_lzma)))),
+         f"≤ {PAINT_GOAL:.2f} × same-frame floor and below both peers",
+         mark(paint_ratio <= PAINT_GOAL and med(p_ours) < min(med(p_peer), med(p_lzma)))),
         ("Start-up work before the first frame that the floor does not do (timing build: the seal, expansion, "
          "pictures decoded, buttons composed)", "—", "—", "—", "—", figure(work, digits=2),
          f"{med(work) / WORK_BEFORE[0]:.2f} × before ({WORK_BEFORE[0]:.2f} ms ({WORK_BEFORE[1]:.2f}–"
          f"{WORK_BEFORE[2]:.2f}))", "—", f"≤ {work_goal:.2f} ms, a third of before", mark(med(work) <= work_goal)),
         ("Install, click to finish button (timing builds)", figure(i_floor, digits=2), "—", "—", "—",
          figure(i_ours, digits=2), f"{install_ratio:.2f} × bare file work", install_rounds,
-         "≤ 1.20 × bare file work", mark(install_ratio <= 1.20)),
+         f"≤ {INSTALL_GOAL:.2f} × bare file work", mark(install_ratio <= INSTALL_GOAL)),
         ("Peak resident memory at the settled window", memory_figure(m_bare), memory_figure(m_floor),
          memory_figure(m_peer), memory_figure(m_lzma), memory_figure(m_ours),
          f"{memory_ratio:.3f} × same-frame floor ({med(m_ours) / med(m_bare):.3f} × bare window)", memory_rounds,
-         "≤ 1.02 × same-frame floor", mark(memory_ratio <= 1.02)),
+         f"≤ {MEMORY_GOAL:.2f} × same-frame floor", mark(memory_ratio <= MEMORY_GOAL)),
         ("Settled first frame (hash of the window's pixels)", "—", ", ".join(frames["floor_frame.exe"]), "—", "—",
          ", ".join(frames["VelkorinSetup.exe"]), "—", "—", "one, the same-frame floor's", mark(same_frame)),
         ("Write calls of the payload (bytes each)", " + ".join(map(str, w["floor_install.exe"])) or "none", "—",
@@ -470,14 +474,14 @@ def main():
         ("Shipped build free of stamp code", "—", "—", "—", "—", "yes" if no_stamps and stamped else "no", "—", "—",
          "none", mark(no_stamps and stamped)),
     ]
-    bars = [("whole file ÷ lzma peer", whole, 0.80),
-            ("overhead ÷ peer stub", s["ours"] / s["peer"], 42 * 1024 / s["peer"]),
-            ("first paint ÷ same-frame floor", paint_ratio, 1.06),
+    bars = [("whole file ÷ lzma peer", whole, WHOLE_GOAL),
+            ("overhead ÷ peer stub", s["ours"] / s["peer"], OVERHEAD_GOAL / s["peer"]),
+            ("first paint ÷ same-frame floor", paint_ratio, PAINT_GOAL),
             ("first paint ÷ peer", med(p_ours) / med(p_peer), 1.0),
             ("first paint ÷ lzma peer", med(p_ours) / med(p_lzma), 1.0),
             ("start-up work ÷ before", med(work) / WORK_BEFORE[0], 1 / 3),
-            ("install ÷ bare file work", install_ratio, 1.20),
-            ("peak memory ÷ same-frame floor", memory_ratio, 1.02)]
+            ("install ÷ bare file work", install_ratio, INSTALL_GOAL),
+            ("peak memory ÷ same-frame floor", memory_ratio, MEMORY_GOAL)]
 
     table = ["| metric | bare floor | same-frame floor | peer | lzma peer | ours | ratio of the medians | "
              "per-round ratio | goal | |", "|---|---|---|---|---|---|---|---|---|---|"]

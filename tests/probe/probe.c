@@ -293,25 +293,32 @@ static int ErrorMode(HWND window) {
     HANDLE process = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION |
                                      PROCESS_VM_READ | PROCESS_VM_WRITE,
                                  FALSE, pid);
+    if (!process) {
+        printf("{\"error\":\"cannot open process %lu: error %lu\"}\n", pid, GetLastError());
+        return 1;
+    }
     LPTHREAD_START_ROUTINE set = (LPTHREAD_START_ROUTINE)(void (*)(void))GetProcAddress(
         GetModuleHandleA("kernel32.dll"), "SetErrorMode");
-    for (int i = 0; i < 2 && process; i++) {
+    for (int i = 0; i < 2; i++) {
         HANDLE thread = CreateRemoteThread(process, NULL, 0, set, (void*)(ULONG_PTR)(i ? mode : 0), 0, NULL);
         if (!thread || WaitForSingleObject(thread, 10000) != WAIT_OBJECT_0 ||
             !GetExitCodeThread(thread, i ? &restored : &mode)) {
             printf("{\"error\":\"cannot run SetErrorMode in process %lu: error %lu\"}\n", pid,
                    GetLastError());
+            if (thread) CloseHandle(thread);
+            CloseHandle(process);
             return 1;
         }
         CloseHandle(thread);
     }
-    if (!process) {
-        printf("{\"error\":\"cannot open process %lu: error %lu\"}\n", pid, GetLastError());
-        return 1;
-    }
     CloseHandle(process);
     printf("{\"mode\":%lu}\n", mode);
     return 0;
+}
+
+/* A child by its identifier as the probe writes it (0x...), or "window". */
+static HWND ChildNamed(HWND window, const char* id) {
+    return strcmp(id, "window") == 0 ? window : GetDlgItem(window, (int)strtoul(id, NULL, 16));
 }
 
 static int Sent(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -324,7 +331,7 @@ static int Sent(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 static int Send(HWND window, const char* what, const char* child) {
     if (strcmp(what, "close") == 0 && !child) return Sent(window, WM_CLOSE, 0, 0);
     if (strcmp(what, "sysclose") == 0 && !child) return Sent(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-    HWND target = child ? GetDlgItem(window, (int)strtoul(child, NULL, 0)) : NULL;
+    HWND target = child ? ChildNamed(window, child) : NULL;
     RECT r;
     if (strcmp(what, "release") != 0 || !target || !GetClientRect(target, &r)) {
         printf("{\"error\":\"cannot send %s to %s\"}\n", what, child ? child : "the window");
@@ -563,13 +570,6 @@ static int Accessible(HWND window) {
     }
     printf("]}\n");
     return 0;
-}
-
-static HWND ChildNamed(HWND window, const char* id) {
-    if (strcmp(id, "window") == 0) return window;
-    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        if ((unsigned long)GetWindowLongPtrA(child, GWLP_ID) == strtoul(id, NULL, 16)) return child;
-    return NULL;
 }
 
 static int DefaultAction(HWND window, const char* id) {
