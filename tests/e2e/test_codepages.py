@@ -20,12 +20,11 @@ link step with the system's words, as it does there.
 """
 import os
 import shutil
-import subprocess
 import unittest
 
 from tools.testing.harness import Session, control_id, poll, test_per_row
-from tools.testing.places import (ACCESS_DENIED, ACCESSIBLE_NAMES, DAMAGED_TEXT, EARLIER_STEP, EXE_TEXT, FOLDER_TEXT,
-                                  INSTALL_CENTRE, LINK_NAME, InstallTestCase, profile_text)
+from tools.testing.places import (ACCESS_DENIED, DAMAGED_TEXT, EARLIER_STEP, EXE_TEXT, FOLDER_TEXT, INSTALL_CENTRE,
+                                  LINK_NAME, InstallTestCase, drive_c, profile_text)
 
 LABEL_ID = control_id("NoteLabel")
 # The label's rows that lie in the window, in its client coordinates.
@@ -46,19 +45,14 @@ class CodePageChecks:
     def use_desktop(self, name):
         """Makes the folder of that name in the profile the user's desktop, as the shell then gives it; gives
         its Unix path and the desktop link's path text as the installer builds it."""
-        folder = os.path.join(self.session.prefix, "drive_c", "users", self.wine_user, name)
+        desktop = profile_text(self.wine_user) + "\\" + name
+        folder = drive_c(self.session.prefix, desktop)
         os.makedirs(folder)
         self.addCleanup(shutil.rmtree, folder)
-        desktop = profile_text(self.wine_user) + "\\" + name
-        self.reg("add", USER_SHELL_FOLDERS, "/v", "Desktop", "/t", "REG_EXPAND_SZ", "/d", desktop, "/f")
-        self.addCleanup(self.reg, "delete", USER_SHELL_FOLDERS, "/v", "Desktop", "/f")
+        self.session.wine("reg", "add", USER_SHELL_FOLDERS, "/v", "Desktop", "/t", "REG_EXPAND_SZ", "/d", desktop, "/f")
+        self.addCleanup(self.session.wine, "reg", "delete", USER_SHELL_FOLDERS, "/v", "Desktop", "/f")
         self.desktop_link = os.path.join(folder, LINK_NAME)
         return folder, desktop + "\\/" + LINK_NAME
-
-
-    def reg(self, *arguments):
-        subprocess.run(self.session.command("wine", "reg", *arguments), env=self.session.env(), check=True,
-                       capture_output=True)
 
     def test_the_locale_gives_its_code_page(self):
         acp = self.session.dump()["acp"]
@@ -71,8 +65,7 @@ class CodePageChecks:
 
     def test_a_screen_readers_names_read_right(self):
         self.start()
-        names = {role: element.get("name") for role, element in self.read_accessible().items()}
-        self.assertEqual(ACCESSIBLE_NAMES, names, f"expected the names a reader reads under {self.locale}")
+        self.assertNamesRead(f"expected the names a reader reads under {self.locale}")
 
     def test_failure_box_the_links_description_and_the_labels_window_text_read_right(self):
         self.read_only(self.program_files)

@@ -26,8 +26,8 @@ import re
 import shutil
 import unittest
 
-from tools.testing.harness import poll
-from tools.testing.places import ACCESSIBLE_NAMES, INSTALL_CENTRE, InstallTestCase
+from tools.testing.harness import poll, windows_path
+from tools.testing.places import INSTALL_CENTRE, InstallTestCase
 
 # Loaded before the installer's entry point, so nothing the installer does can
 # change where they come from; planted, they stop its start whatever it does.
@@ -60,10 +60,6 @@ PATHS = ["start", "install", "note", "reader"]
 CLOSE_CENTRE = (482, 17)
 NOTE_POINT = (300, 355)
 LOADED = re.compile(r'^([0-9a-f]+):[0-9a-f]+:trace:loaddll:build_module Loaded L"(.*)" at [0-9A-F]+: \w+$')
-
-
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
 
 
 class DllSearchTest(InstallTestCase):
@@ -124,8 +120,7 @@ class DllSearchTest(InstallTestCase):
             self.assertTrue(poll(lambda: os.path.exists(self.browser_log), timeout=10),
                             "expected the note to open the download page")
         elif path == "reader":
-            names = {role: element.get("name") for role, element in self.read_accessible().items()}
-            self.assertEqual(ACCESSIBLE_NAMES, names, "expected a reader to read every name")
+            self.assertNamesRead("expected a reader to read every name")
         self.session.click(window, *(INSTALL_CENTRE if path == "install" else CLOSE_CENTRE))
         self.assertEqual(0, program.exit_code(10), "expected exit code 0 after the last press")
 

@@ -16,10 +16,10 @@ import shutil
 import time
 import unittest
 
-from tools.testing.harness import WINDOW_CLASS, control_id, installer, poll, test_per_row
+from tools.testing.harness import WINDOW_CLASS, control_id, installer, poll, test_per_row, windows_path
 from tools.testing.places import (ACCESS_DENIED, ALREADY_EXISTS, CANCELLED, EARLIER_STEP, EXE_TEXT, FOLDER_IN_THE_WAY,
                                   FOLDER_TEXT, HIDDEN_FILE, INSTALL_CENTRE, OLD_BYTES, PROGRAM_NAME, READ_ONLY_FILE,
-                                  TARGET, InstallTestCase, Unprivileged, exe_text, folder_text, put_on_share,
+                                  TARGET, InstallTestCase, Unprivileged, drive_c, exe_text, folder_text, put_on_share,
                                   read_bytes, shown_path, temporary, write_bytes)
 
 ELEVATED = "/elevated"
@@ -46,17 +46,16 @@ class ElevationTestCase(InstallTestCase):
         """Starts installer_limited, or its copy exe, with VELKORIN_LIMITED_<NAME> set for each asked NAME (hold:
         held until release()), a trace of the elevated runs, on the prefix's drive, which the session's user
         may write, and windows_env."""
-        drive = os.path.join(self.session.prefix, "drive_c")
-        self.trace = os.path.join(drive, "elevated-runs.log")
-        self.held = os.path.join(drive, "elevated-run.held")
+        trace, held = "C:\\elevated-runs.log", "C:\\elevated-run.held"
+        self.trace, self.held = drive_c(self.session.prefix, trace), drive_c(self.session.prefix, held)
         for path in (self.trace, self.held):
             if os.path.exists(path):
                 os.remove(path)
             self.addCleanup(lambda path=path: os.path.exists(path) and os.remove(path))
         env = {f"VELKORIN_LIMITED_{name.upper()}": value for name, value in asked.items()}
-        env["VELKORIN_LIMITED_TRACE"] = "C:\\elevated-runs.log"
+        env["VELKORIN_LIMITED_TRACE"] = trace
         if asked.get("hold"):
-            env["VELKORIN_LIMITED_HOLD"] = "C:\\elevated-run.held"
+            env["VELKORIN_LIMITED_HOLD"] = held
         self.start(dict(env, **(windows_env or {})), exe or limited(), windows_exe)
 
     def traced(self, start):
@@ -116,7 +115,7 @@ class ElevationTest(ElevationTestCase):
         self.session.click(self.window, *INSTALL_CENTRE)
         self.wait_finish_shown()
         self.assertElevatedRunsAskedFor(1)
-        self.assertEqual(["Z:" + limited().replace("/", "\\")], self.traced("elevated run from "))
+        self.assertEqual([windows_path(limited())], self.traced("elevated run from "))
         self.assertFinishEnds()
 
     def test_declined_prompt_fails_both_steps_and_says_what_helps(self):
@@ -177,7 +176,7 @@ class ElevationTest(ElevationTestCase):
         self.start_limited(exe=exe, windows_exe=windows_exe, refuse="1")
         self.session.click(self.window, *INSTALL_CENTRE)
         self.wait_finish_shown()
-        self.assertEqual(["Z:" + os.path.realpath(exe).replace("/", "\\")], self.traced("elevated run from "))
+        self.assertEqual([windows_path(os.path.realpath(exe))], self.traced("elevated run from "))
         self.assertFinishEnds()
 
 
@@ -198,7 +197,7 @@ class ProgramFilesTest(ElevationTestCase):
 
     def check_by_hand(self, row):
         _, value, systems = row
-        elsewhere = os.path.join(self.session.prefix, "drive_c", "Elsewhere")
+        elsewhere = drive_c(self.session.prefix, "C:\\Elsewhere")
         os.makedirs(elsewhere)
         self.addCleanup(shutil.rmtree, elsewhere)
         before = sorted(os.listdir(self.program_files))
@@ -321,11 +320,11 @@ class DuringTheRunTest(ElevationTestCase):
         """The elevated run starts only from the file checked at start-up; any other is named, and never run."""
         _, change = row
         # On the prefix's drive: a path of the clone's length could be shortened in the box.
-        exe = os.path.join(self.session.prefix, "drive_c", "own", os.path.basename(limited()))
+        own = "C:\\own\\" + os.path.basename(limited())
+        exe = drive_c(self.session.prefix, own)
         os.makedirs(os.path.dirname(exe))
         self.addCleanup(shutil.rmtree, os.path.dirname(exe))
         shutil.copy(limited(), exe)
-        own = "C:\\own\\" + os.path.basename(exe)
         self.start_limited(exe=exe, windows_exe=own, refuse="1")
         change(self, exe)
         self.session.click(self.window, *INSTALL_CENTRE)

@@ -12,7 +12,6 @@ import hashlib
 import os
 import shutil
 import struct
-import subprocess
 import tempfile
 import unittest
 from collections import namedtuple
@@ -22,14 +21,14 @@ import pefile
 from tools.formats.pack_block import HEADER, field_at, payload_record
 from tools.formats.seal_installer import seal
 from tools.testing import carried
-from tools.testing.harness import installer, poll, signed_installer, test_per_row
+from tools.testing.harness import installer, poll, signed_installer, test_per_row, windows_path
 from tools.testing.places import (ACCESS_DENIED, ALREADY_EXISTS, AWAY, BANNER_LEFT, DAMAGED_TEXT, DESKTOP_LINK_TEXT,
                                   EARLIER_STEP, EXE_TEXT, FOLDER_IN_THE_WAY, FOLDER_NAME, FOLDER_TEXT, INSTALL_CENTRE,
                                   INSTALL_RECT, LINK_NAME, MENU_FOLDER_TEXT, MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND,
                                   PAYLOAD, PROGRAM_FILES, PROGRAM_NAME, READ_ONLY_FILE, ROOT_PROFILE, SHARING_VIOLATION,
-                                  TARGET, InstallTestCase, Unprivileged, exe_text, folder_text, link_fields, mount_tmpfs,
-                                  mount_without_inodes, picture, profile_text, put_on_share, read_bytes, shown_path,
-                                  temporary, write_bytes)
+                                  TARGET, InstallTestCase, Unprivileged, drive_c, exe_text, folder_text, hold,
+                                  link_fields, mount_tmpfs, mount_without_inodes, picture, profile_text, put_on_share,
+                                  read_bytes, shown_path, temporary, write_bytes)
 
 FILE_EXISTS, DISK_FULL = 80, 112
 FILENAME_TOO_LONG = 206
@@ -314,7 +313,7 @@ class FaultCase(InstallTestCase):
         # The places the installer writes to, by their Windows names.
         self.profile = profile_text(self.wine_user)
         self.roots = {PROGRAM_FILES: self.program_files,
-                      self.profile: os.path.join(self.session.prefix, "drive_c", "users", self.wine_user),
+                      self.profile: drive_c(self.session.prefix, self.profile),
                       self.profile + "\\Desktop": os.path.join(self.session.prefix, "home")}
         self.exe_copy = (None, None)
 
@@ -325,7 +324,7 @@ class FaultCase(InstallTestCase):
 
     def hold_earlier_exe(self):
         write_bytes(self.exe, OLD_BYTES)
-        self.hold(TARGET)
+        hold(self.session, TARGET, self.addCleanup)
 
     def full_disk(self):
         """R: is a tmpfs too small for the payload, holding an earlier build."""
@@ -451,21 +450,17 @@ class FaultCase(InstallTestCase):
 
     def unregister_shell_link(self):
         exported = os.path.join(self.session.files.name, "shell-link.reg")
-        self.wine("reg", "export", SHELL_LINK_CLASS, "Z:" + exported.replace("/", "\\"), "/y")
-        self.wine("reg", "delete", SHELL_LINK_CLASS, "/f")
-        self.addCleanup(self.wine, "reg", "import", "Z:" + exported.replace("/", "\\"))
+        self.session.wine("reg", "export", SHELL_LINK_CLASS, windows_path(exported), "/y")
+        self.session.wine("reg", "delete", SHELL_LINK_CLASS, "/f")
+        self.addCleanup(self.session.wine, "reg", "import", windows_path(exported))
 
     def long_program_files(self):
         """The folders above the install folder, which the installer does not make."""
         value = self.row.env["ProgramFiles"]
-        folder = os.path.join(self.session.prefix, "drive_c", *value[3:].split("\\"))
+        folder = drive_c(self.session.prefix, value)
         os.makedirs(folder)
-        self.addCleanup(shutil.rmtree, os.path.join(self.session.prefix, "drive_c", value[3:].split("\\")[0]))
+        self.addCleanup(shutil.rmtree, drive_c(self.session.prefix, "\\".join(value.split("\\")[:2])))
         self.roots[value] = folder
-
-    def wine(self, *command):
-        subprocess.run(self.session.command("wine", *command), env=self.session.env(), check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def own_drive_only(self):
         self.exe_copy = self.own_drive()

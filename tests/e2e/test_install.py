@@ -18,7 +18,7 @@ import unittest
 
 from tools.testing.harness import poll
 from tools.testing.places import (ACCESS_DENIED, BOX_TITLE, DESKTOP_LINK_TEXT, EXE_TEXT, FINISH_ID, INSTALL_CENTRE,
-                                  PROGRAM_NAME, SHARING_VIOLATION, InstallTestCase, read_bytes, temporary)
+                                  PROGRAM_NAME, SHARING_VIOLATION, InstallTestCase, drive_c, read_bytes, temporary)
 
 IN_MOVED_FROM, IN_MOVED_TO = 0x40, 0x80
 FAN_CLOEXEC, FAN_CLASS_CONTENT, FAN_MARK_ADD = 0x1, 0x4, 0x1
@@ -104,10 +104,10 @@ class Scanner:
                                               FAN_EVENT_ON_CHILD, AT_FDCWD, folder.encode()) < 0:
             raise OSError(ctypes.get_errno(), f"cannot watch the opens in {folder}")
         self.name = name
-        self.view = os.path.join(test.session.prefix, "drive_c", "scanner", name)
+        env = {"HOLD_FILE": "C:\\scanner\\" + name}
+        self.view = drive_c(test.session.prefix, env["HOLD_FILE"])
         os.makedirs(os.path.dirname(self.view))
         test.addCleanup(shutil.rmtree, os.path.dirname(self.view))
-        env = {"HOLD_FILE": "C:\\scanner\\" + name}
         if hold_ms:
             env["HOLD_MS"] = str(hold_ms)
         self.program = test.session.start_program(os.environ["E2E_HOLD_FILE"], env)

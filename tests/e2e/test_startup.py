@@ -8,9 +8,9 @@ import unittest
 
 from tools.testing.carried import with_layout
 from tools.testing.harness import (WINDOW_CLASS, E2ETestCase, Program, Session, SessionTestCase, installer, poll,
-                                   test_per_row)
+                                   test_per_row, windows_path)
 from tools.formats.pack_layout import VERSION
-from tools.testing.places import SHARING_VIOLATION, picture, put_on_share, read_bytes
+from tools.testing.places import SHARING_VIOLATION, hold, picture, put_on_share, read_bytes
 
 LAYOUT_ERROR = "运行时出错!\r\n\r\n错误信息：载入窗口模板数据段出错!\r\n"
 START_WINDOW_ERROR = "运行时出错!\r\n\r\n错误信息：载入启动窗口失败\r\n"
@@ -110,7 +110,7 @@ class StartupTest(E2ETestCase):
         """Starts exe through the probe, as start_program does, but from another working folder."""
         output_path = os.path.join(self.session.files.name, f"program{len(self.session.programs)}.out")
         with open(output_path, "wb") as output:
-            process = subprocess.Popen(["wine", self.session.probe_exe, "run", "Z:" + exe.replace("/", "\\")],
+            process = subprocess.Popen(["wine", self.session.probe_exe, "run", windows_path(exe)],
                                        cwd=working_folder, env=self.session.env(), stdin=subprocess.DEVNULL,
                                        stdout=output, stderr=subprocess.STDOUT)
         program = Program(process, output_path)
@@ -163,7 +163,7 @@ class StartupTest(E2ETestCase):
                 program = self.start_in(exe, self.folder("elsewhere"))
                 self.session.wait_window(program)
                 got = self.session.probe("cwd", WINDOW_CLASS)["cwd"]
-                expected = "Z:" + os.path.dirname(exe).replace("/", "\\")
+                expected = windows_path(os.path.dirname(exe))
                 self.assertEqual(expected.lower(), got.rstrip("\\").lower(),
                                  f"expected the current directory {expected}, got {got}")
                 program.kill()
@@ -183,11 +183,7 @@ class StartupTest(E2ETestCase):
         against that: no damage, the system's words for the sharing violation."""
         exe = os.path.join(self.folder("held"), "VelkorinSetup.exe")
         shutil.copyfile(self.installer, exe)
-        holder = self.session.start_program(os.environ["E2E_HOLD_FILE"], {"HOLD_FILE": "Z:" + exe.replace("/", "\\"),
-                                                                          "HOLD_FOR": "delete"})
-        self.addCleanup(holder.kill)
-        self.assertTrue(poll(lambda: "held" in holder.output(), timeout=15), f"expected the file held: "
-                        f"{holder.output()!r}")
+        hold(self.session, windows_path(exe), self.addCleanup, for_deletion=True)
         program = self.session.start_program(exe)
         self.addCleanup(program.kill)
         words = self.session.probe("message", SHARING_VIOLATION)["text"]

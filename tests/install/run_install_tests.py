@@ -19,7 +19,7 @@ import subprocess
 import sys
 import tempfile
 
-from tools.testing.harness import start_display
+from tools.testing.harness import start_display, windows_path
 from tools.testing.places import DESCRIPTION, link_fields, mount_read_only, mount_tmpfs, mount_without_inodes
 
 # What each link in the links folder must hold, as lnkinfo reads it.
@@ -40,11 +40,6 @@ LEFTOVER = ("left.ex~", b"left by a killed install\n")
 # The names the installer makes its own files under beside left.ex~, and the user's file the first points at.
 OWN_NAMES = ["left.ex{", "left.ex}", "left.ex[", "left.ex]"]
 USER_FILE = ("notes.txt", b"a user's own notes\n")
-
-
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
-
 
 
 def check_links(folder):

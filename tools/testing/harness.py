@@ -79,6 +79,11 @@ def poll(condition, timeout=10.0, interval=0.05):
         time.sleep(interval)
 
 
+def windows_path(path):
+    """A Unix path as Wine's drive Z:, which maps the Unix root, names it."""
+    return "Z:" + path.replace("/", "\\")
+
+
 def start_display(width, height):
     """Xvfb on a display number of its own choosing, once it accepts connections: (process, ":N")."""
     read_end, write_end = os.pipe()
@@ -180,8 +185,7 @@ class Session:
         for program in self.programs:
             program.kill()
         if self.browser_set:
-            subprocess.run(self.command("wine", "reg", "delete", BROWSER_KEY, "/v", "Browsers", "/f"),
-                           env=self.env(), capture_output=True)
+            self.wine("reg", "delete", BROWSER_KEY, "/v", "Browsers", "/f", check=False)
             self.browser_set = False
         subprocess.run(self.command("wineserver", "-k"), env=self.env(), stderr=subprocess.DEVNULL)
         subprocess.run(self.command("wineserver", "-w"), env=self.env(), timeout=30)
@@ -213,11 +217,16 @@ class Session:
         """The Unix environment of a Wine process of this session."""
         return wine_env(self.prefix, DISPLAY=self.display or "", LANG=self.locale, LC_ALL=self.locale)
 
+    def wine(self, *command, check=True):
+        """Runs a Wine command line in this session to its end, its output dropped; one that fails raises
+        unless check is False."""
+        subprocess.run(self.command("wine", *command), env=self.env(), check=check, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
     def set_browser(self, command):
         """Makes Wine's browser launcher in the prefix run command, never a browser of the machine's,
         until the session stops."""
-        subprocess.run(self.command("wine", "reg", "add", BROWSER_KEY, "/v", "Browsers", "/d", command, "/f"),
-                       env=self.env(), check=True, capture_output=True)
+        self.wine("reg", "add", BROWSER_KEY, "/v", "Browsers", "/d", command, "/f")
         self.browser_set = True
 
     def logging_browser(self):
@@ -244,7 +253,7 @@ class Session:
         output_path = os.path.join(self.files.name, f"program{len(self.programs)}.out")
         variables = [f"{name}={value or ''}" for name, value in (windows_env or {}).items()]
         exe, probe = self.reachable(exe), self.reachable(self.probe_exe)
-        windows_exe = windows_exe or "Z:" + exe.replace("/", "\\")
+        windows_exe = windows_exe or windows_path(exe)
         with open(output_path, "wb") as output:
             process = subprocess.Popen(self.command("wine", probe, "run", *variables, windows_exe, *arguments),
                                        cwd=os.path.dirname(exe), env=dict(self.env(), **(wine_env or {})),

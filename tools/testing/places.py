@@ -115,15 +115,19 @@ def shown_path(text):
 TARGET = shown_path(EXE_TEXT)
 
 
+def drive_c(prefix, text):
+    """The Unix path in prefix of a path text on C:, which is the prefix's drive_c."""
+    return os.path.join(prefix, "drive_c", *text[3:].split("\\"))
+
+
 # Where the installer puts things in a prefix, as Unix paths.
 InstallPaths = namedtuple("InstallPaths", "program_files programs folder exe desktop_link menu_folder menu_link")
 
 
 def install_paths(prefix, user):
     """The places of an install in prefix for the Wine user of that name; the desktop is the prefix's home."""
-    # C:\ is the prefix's drive_c.
-    program_files = os.path.join(prefix, "drive_c", *PROGRAM_FILES[3:].split("\\"))
-    programs = os.path.join(prefix, "drive_c", "users", user, *PROGRAMS_FOLDERS)
+    program_files = drive_c(prefix, PROGRAM_FILES)
+    programs = os.path.join(drive_c(prefix, profile_text(user)), *PROGRAMS_FOLDERS)
     folder, menu_folder = os.path.join(program_files, FOLDER_NAME), os.path.join(programs, FOLDER_NAME)
     return InstallPaths(program_files, programs, folder, os.path.join(folder, PROGRAM_NAME),
                         os.path.join(prefix, "home", LINK_NAME), menu_folder, os.path.join(menu_folder, LINK_NAME))
@@ -211,6 +215,17 @@ def put_on_share(session, exe, add_cleanup):
     return os.path.join(share, name), "\\\\server\\share\\" + name
 
 
+def hold(session, path, add_cleanup, for_deletion=False):
+    """Holds the file at the path text open from a second program until the test ends: with no sharing, as a
+    running application does, or for its deletion, sharing everything, as a program that may remove it."""
+    env = {"HOLD_FILE": path}
+    if for_deletion:
+        env["HOLD_FOR"] = "delete"
+    helper = session.start_program(os.environ["E2E_HOLD_FILE"], env)
+    add_cleanup(helper.kill)
+    if not poll(lambda: "held" in helper.output(), timeout=15):
+        raise AssertionError(f"expected the helper to hold {path}; it said {helper.output()!r}")
+
 
 class Unprivileged:
     """Makes the session of a SessionTestCase one as the unprivileged user velkorin-e2e, in a copy of the
@@ -266,6 +281,11 @@ class InstallTestCase(SessionTestCase):
         exe = os.path.join(self.session.files.name, "damaged", os.path.basename(self.installer))
         write_bytes(exe, image)
         return exe
+
+    def assertNamesRead(self, msg):
+        """A screen reader reads each element by the name it is to have."""
+        names = {role: element.get("name") for role, element in self.read_accessible().items()}
+        self.assertEqual(ACCESSIBLE_NAMES, names, msg)
 
     def read_accessible(self):
         """What a screen reader reads of the window and its controls, by role: each element as the probe
@@ -371,13 +391,6 @@ class InstallTestCase(SessionTestCase):
 
     def read_only(self, path):
         mount_read_only(path, path, self.unmount_at_end)
-
-    def hold(self, path):
-        """Holds the file open with no sharing from a second program, as a running application does."""
-        helper = self.session.start_program(os.environ["E2E_HOLD_FILE"], {"HOLD_FILE": path})
-        self.addCleanup(helper.kill)
-        if not poll(lambda: "held" in helper.output(), timeout=15):
-            self.fail(f"expected the helper to hold {path}; it said {helper.output()!r}")
 
     def drive(self, letter, folder):
         """Maps the Unix folder as drive LETTER of the prefix for the test."""
