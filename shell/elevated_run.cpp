@@ -25,20 +25,6 @@ bool ProcessElevated() {
 
 namespace {
 
-// Paints and the messages other threads send, never input, until the
-// process ends: a sender is not kept waiting, and the window is not left
-// unpainted while the elevated run works.
-DWORD WaitPainting(HANDLE process) {
-    while (MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_PAINT | QS_SENDMESSAGE) ==
-           WAIT_OBJECT_0 + 1) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) DispatchMessageW(&message);
-    }
-    DWORD code = 0;
-    if (!GetExitCodeProcess(process, &code)) code = GetLastError();
-    return code;
-}
-
 ElevatedEnd Run(HWND owner, const wchar_t* argument) {
     // Drive letters belong to a logon session, and the elevated user may be
     // another account: the file by the path the system gives it, from which
@@ -62,7 +48,10 @@ ElevatedEnd Run(HWND owner, const wchar_t* argument) {
     if (!execute(&run)) return {ElevatedNotStarted, GetLastError()};
     if (!run.hProcess) return {ElevatedNotStarted, ERROR_INVALID_HANDLE};
     KernelHandle process(run.hProcess);
-    return {ElevatedStarted, WaitPainting(process)};
+    WaitAnswering(process, INFINITE, InputDropped);
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process, &code)) code = GetLastError();
+    return {ElevatedStarted, code};
 }
 
 }  // namespace
@@ -72,8 +61,6 @@ ElevatedEnd RunElevatedCopy(ControlRef ref, const wchar_t* argument) {
     ElevatedEnd end = Run(owner ? owner->window : nullptr, argument);
     // Clicks and keys made at the prompt or while the run worked would land
     // on what the result shows (the finish button, a second install).
-    MSG input;
-    while (PeekMessageW(&input, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
-    }
+    AnswerMeanwhile(InputDropped);
     return end;
 }

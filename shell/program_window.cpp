@@ -60,10 +60,23 @@ ProgramWindow* ProgramWindowHolding(HWND target) {
     return nullptr;
 }
 
+struct MessageRange {
+    UINT first, last;
+};
+
+// Input, and a reader's press, which acts as a click does; in message order.
+constexpr MessageRange InputMessages[] = {
+    {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK},
+    {WM_KEYFIRST, WM_KEYLAST},
+    {WM_MOUSEFIRST, WM_MOUSELAST},
+    {WM_NCMOUSEHOVER, WM_MOUSELEAVE},
+    {DefaultActionMessage, DefaultActionMessage},
+};
+
 bool IsInput(UINT message) {
-    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
-           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
-           (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK) || message == WM_MOUSELEAVE;
+    for (const MessageRange& range : InputMessages)
+        if (message >= range.first && message <= range.last) return true;
+    return false;
 }
 
 int32_t KeyState() {
@@ -200,6 +213,54 @@ void RunClickHandler(ClickHandler handler) {
     closeDeferred = nullptr;
 }
 
+void AnswerMeanwhile(MeanwhileInput input) {
+    // A quit is the loop's to end on, and Wine hands it to a peek of any
+    // kind: taken here, it is posted again once the rest is answered.
+    bool quit = false;
+    int quitCode = 0;
+    MSG m;
+    auto take = [&](UINT first, UINT last, UINT kind) {
+        if (!PeekMessageW(&m, nullptr, first, last, PM_REMOVE | kind)) return false;
+        if (m.message != WM_QUIT) return true;
+        quit = true;
+        quitCode = (int)m.wParam;
+        return false;
+    };
+    if (input == InputDropped)
+        for (const MessageRange& range : InputMessages)
+            while (take(range.first, range.last, 0)) {
+            }
+    while (take(0, 0, PM_QS_PAINT)) DispatchMessageW(&m);
+    // The posted messages between the input's ranges, and past the last.
+    UINT first = 0;
+    for (const MessageRange& range : InputMessages) {
+        while (take(first, range.first - 1, 0)) DispatchMessageW(&m);
+        first = range.last + 1;
+    }
+    while (take(first, ~0u, 0)) DispatchMessageW(&m);
+    if (quit) PostQuitMessage(quitCode);
+}
+
+bool WaitAnswering(HANDLE object, DWORD milliseconds, MeanwhileInput input) {
+    constexpr DWORD Slice = 100;
+    DWORD wake =
+        QS_PAINT | QS_SENDMESSAGE | QS_POSTMESSAGE | QS_TIMER | (input == InputDropped ? QS_INPUT : 0);
+    DWORD start = GetTickCount();
+    for (;;) {
+        AnswerMeanwhile(input);
+        DWORD waited = GetTickCount() - start, slice = Slice;
+        if (milliseconds != INFINITE) {
+            if (waited >= milliseconds) return false;
+            if (milliseconds - waited < slice) slice = milliseconds - waited;
+        }
+        if (MsgWaitForMultipleObjects(object ? 1 : 0, &object, FALSE, slice, wake) == WAIT_OBJECT_0 &&
+            object) {
+            AnswerMeanwhile(input);
+            return true;
+        }
+    }
+}
+
 bool FilterMessage(const MSG* m) {
     ProgramWindow* w = ProgramWindowHolding(m->hwnd);
     if (!w) return false;
@@ -242,7 +303,7 @@ int32_t RunMessageLoop(bool (*work)()) {
         while (idleWork && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE))
             if (!idleWork()) idleWork = nullptr;
         if (GetMessageW(&message, nullptr, 0, 0) <= 0) break;
-        if (IsInput(message.message) || message.message == DefaultActionMessage) FinishIdleWork();
+        if (IsInput(message.message)) FinishIdleWork();
         if (FilterMessage(&message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);

@@ -39,6 +39,25 @@ Control* FindControl(ControlRef ref);
 // effect once the handler has returned.
 void RunClickHandler(ClickHandler handler);
 
+// What a click handler that works long does with the input that comes
+// meanwhile: keeps it for once the handler has returned, in the order it
+// came, or drops it, because it was aimed at what the handler changes.
+enum MeanwhileInput : uint8_t {
+    InputKept,
+    InputDropped,
+};
+
+// Answers, from inside a click handler, what must not wait for it: paints,
+// the messages other threads send, and the posted messages that are neither
+// input nor a reader's press (COM brings a reader's calls that way). The
+// system takes a window whose thread has not looked for messages for 5 s
+// for hung, and offers the user to end it.
+void AnswerMeanwhile(MeanwhileInput input);
+// Waits until the object is signalled (nullptr: none) or the milliseconds
+// have passed (INFINITE: no end), answering as AnswerMeanwhile does when a
+// message comes and at least every 100 ms; true when it was signalled.
+bool WaitAnswering(HANDLE object, DWORD milliseconds, MeanwhileInput input);
+
 // Offers a message to the program window that holds its target; true when
 // the message is consumed and must not be dispatched.
 bool FilterMessage(const MSG* message);

@@ -1,5 +1,6 @@
 // The program window's message filter and loop on MainWindow: what a press
-// hands its handler, and the idle work before input.
+// hands its handler, the idle work before input, and what a long handler
+// answers meanwhile.
 #include "tests/unit/main_window.h"
 
 namespace {
@@ -33,6 +34,15 @@ TEST_F(MainWindowTest, PressEventTakesThePositionUnsigned) {
     }
 }
 
+// A window of a class of its own that notes the messages it is handed.
+HWND MessageWindow(const char* className, WNDPROC procedure) {
+    WNDCLASSA c = {};
+    c.lpfnWndProc = procedure;
+    c.lpszClassName = className;
+    RegisterClassA(&c);
+    return CreateWindowA(className, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+}
+
 // The loop's idle work waits for an empty queue, and input waits for all of
 // it: a message that is not input is handled first, a mouse move after the
 // last piece. Windows sends a window that appears under a resting pointer a
@@ -51,12 +61,7 @@ LRESULT CALLBACK NoteWhenHandled(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 TEST_F(MainWindowTest, InputWaitsForTheIdleWork) {
     piecesDone = 0;
     doneAtNotice = doneAtMove = -1;
-    WNDCLASSA c = {};
-    c.lpfnWndProc = NoteWhenHandled;
-    c.lpszClassName = "Velkorin.IdleWorkTest";
-    RegisterClassA(&c);
-    HWND target =
-        CreateWindowA(c.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND target = MessageWindow("Velkorin.IdleWorkTest", NoteWhenHandled);
     ASSERT_NE(nullptr, target);
     PostMessageA(target, WM_APP, 0, 0);
     PostMessageA(target, WM_MOUSEMOVE, 0, 0);
@@ -64,6 +69,46 @@ TEST_F(MainWindowTest, InputWaitsForTheIdleWork) {
     EXPECT_EQ(0, doneAtNotice) << "a message other than input comes before the idle work";
     EXPECT_EQ(3, doneAtMove) << "input comes after all of it";
     EXPECT_EQ(3, piecesDone) << "no piece after the last";
+    DestroyWindow(target);
+}
+
+// What a long handler answers meanwhile: every posted message that is not
+// input is handled; input, a reader's press among it, is left in its place
+// or dropped; a quit stays posted for the loop.
+UINT handled[8];
+size_t handledCount;
+
+LRESULT CALLBACK NoteHandled(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= WM_APP || message == WM_LBUTTONDOWN || message == WM_KEYDOWN ||
+        message == WM_NCMOUSEMOVE || message == WM_MOUSELEAVE)
+        if (handledCount < sizeof handled / sizeof handled[0]) handled[handledCount++] = message;
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST(AnswerMeanwhileTest, HandlesAllButInputWhichItKeepsOrDrops) {
+    HWND target = MessageWindow("Velkorin.MeanwhileTest", NoteHandled);
+    ASSERT_NE(nullptr, target);
+    const UINT input[] = {WM_LBUTTONDOWN, WM_KEYDOWN, WM_NCMOUSEMOVE, WM_MOUSELEAVE, DefaultActionMessage};
+    for (MeanwhileInput mode : {InputKept, InputDropped}) {
+        handledCount = 0;
+        PostMessageA(target, WM_APP, 0, 0);
+        for (UINT message : input) PostMessageA(target, message, 0, 0);
+        PostMessageA(target, WM_APP + 1, 0, 0);
+        PostQuitMessage(7);
+        AnswerMeanwhile(mode);
+        ASSERT_EQ(2u, handledCount) << "mode " << (int)mode;
+        EXPECT_EQ((UINT)WM_APP, handled[0]);
+        EXPECT_EQ((UINT)WM_APP + 1, handled[1]);
+        // First: Wine hands a quit to a peek of any range.
+        MSG m;
+        ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "mode " << (int)mode;
+        EXPECT_EQ(7u, m.wParam);
+        for (UINT message : input) {
+            bool left = PeekMessageA(&m, target, message, message, PM_REMOVE);
+            EXPECT_EQ(mode == InputKept, left)
+                << "message 0x" << std::hex << message << ", mode " << (int)mode;
+        }
+    }
     DestroyWindow(target);
 }
 }  // namespace
