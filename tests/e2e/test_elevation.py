@@ -73,8 +73,12 @@ class ElevationTestCase(InstallTestCase):
     def click_and_hold(self):
         """Clicks 快速安装 and waits for the elevated run to hold before its first step; gives its process."""
         self.session.click(self.window, *INSTALL_CENTRE)
+        return self.wait_held()
+
+    def wait_held(self):
+        """Waits for the installer to hold, the prompt or the elevated run; gives the holding process."""
         pid = poll(lambda: os.path.exists(self.held) and read_bytes(self.held).strip(), timeout=15)
-        self.assertTrue(pid, "expected the elevated run to hold before its first step")
+        self.assertTrue(pid, "expected the installer to hold")
         return int(pid)
 
     def release(self):
@@ -304,6 +308,18 @@ OWN_FILE_CHANGES = [
 @test_per_row(OWN_FILE_CHANGES, "check_own_file")
 class DuringTheRunTest(ElevationTestCase):
     """What comes while the elevated run works, or before the click."""
+
+    def test_the_window_answers_while_the_prompt_and_the_elevated_run_wait(self):
+        """The system's prompt, held as one the user has not answered yet, then the elevated run, held before its
+        first step, each longer than the system waits before it takes a window for hung."""
+        self.start_limited(refuse="1", hold="1", prompt="held")
+        self.session.click(self.window, *INSTALL_CENTRE)
+        for phase in ("while the prompt is up", "while the elevated run works"):
+            self.wait_held()
+            self.assertAnswering(6, phase)
+            self.release()
+        self.assertElevatedRunsAskedFor(1)
+        self.assertFinishEnds()
 
     def check_end(self, row):
         """An elevated run ended without a result of its own is named as ended early."""
