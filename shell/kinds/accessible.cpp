@@ -79,15 +79,41 @@ HRESULT AnswerNumber(LONG number, VARIANT* out) {
 // The objects speak only for themselves; their children are the windows'.
 bool IsSelf(VARIANT child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
 
+// What shows of a control: its window's rectangle clipped to the program
+// window, on the screen, where the pointer can reach it.
+RECT ShownPart(HWND control) {
+    HWND parent = GetParent(control);
+    RECT part, client;
+    GetWindowRect(control, &part);
+    GetClientRect(parent, &client);
+    MapWindowPoints(parent, HWND_DESKTOP, (POINT*)&client, 2);
+    IntersectRect(&part, &part, &client);
+    return part;
+}
+
+// Whether a press of the pointer at the middle of what shows of the control
+// would reach it, and not a control lying over it there, as the finish
+// button lies over the install button once it shows.
+bool Uncovered(HWND control) {
+    RECT part = ShownPart(control);
+    POINT middle = {(part.left + part.right) / 2, (part.top + part.bottom) / 2};
+    HWND parent = GetParent(control);
+    ScreenToClient(parent, &middle);
+    return !IsRectEmpty(&part) && ChildWindowFromPointEx(parent, middle, CWP_SKIPINVISIBLE) == control;
+}
+
 // A reader presses what the pointer could: a control whose handler is
-// bound, shown and enabled, in a window that takes input (no box over it).
+// bound, shown, enabled and not covered, in a window that takes input (no
+// box over it), while no click handler runs (the elevated run's wait
+// answers a reader meanwhile; its press would run once the handler returned,
+// on what the handler had changed).
 bool CanAct(const Control* c) {
-    if (!c) return false;
+    if (!c || ClickHandlerRunning()) return false;
     ReaderAction action = KindFaces[c->entry->kind].action;
     bool bound =
         action == ActionClick ? c->onClick != nullptr : action == ActionPress && c->onPress != nullptr;
     return bound && IsWindowVisible(c->window) && IsWindowEnabled(c->window) &&
-           IsWindowEnabled(GetParent(c->window));
+           IsWindowEnabled(GetParent(c->window)) && Uncovered(c->window);
 }
 
 // The object's own interfaces, then how a reader lists the children and

@@ -31,7 +31,8 @@ AT_START = {
     "CloseButton": (ROLE_PUSH_BUTTON, 0, PRESS),
     "InstallButton": (ROLE_PUSH_BUTTON, 0, PRESS),
 }
-AFTER_INSTALL = dict(AT_START, FinishButton=(ROLE_PUSH_BUTTON, 0, PRESS))
+# The finish button lies over the install button, which no press of the pointer at its middle reaches any more.
+AFTER_INSTALL = dict(AT_START, FinishButton=(ROLE_PUSH_BUTTON, 0, PRESS), InstallButton=(ROLE_PUSH_BUTTON, 0, None))
 # What has no default action, and a hidden button, refuse a reader's press.
 REFUSING = ["MainWindow", "BannerBox", "FinishButton"]
 
@@ -84,6 +85,11 @@ class AccessibilityTest(InstallTestCase):
         self.assertInstalled()
         self.assertFinishShown()
         self.assertReads(AFTER_INSTALL, "after the install")
+        # The pointer reaches its uncovered strips still (test_install.py); a reader presses none.
+        self.assertEqual(DISP_E_MEMBERNOTFOUND, self.act("InstallButton"), "expected the covered install button to "
+                         "refuse a press")
+        time.sleep(1)  # time for an install, if one had been started
+        self.assertReads(AFTER_INSTALL, "after the refused press")
         self.assertIn(self.act("FinishButton"), ENDED, "expected the finish button to take the press")
         self.assertEqual(0, self.program.exit_code(10), "expected exit code 0 after the finish button")
 
