@@ -30,11 +30,14 @@ void SetControlVisible(ControlRef ref, int32_t visible) {
     ShowWindow(c->window, c->visible ? SW_SHOW : SW_HIDE);
 }
 
-void CloseMainWindow(ControlRef ref) {
+void CloseMainWindow(ControlRef ref, bool atOnce) {
     ProgramWindow* w = FindProgramWindow(ref.window);
     if (!w || !IsWindowId(ref.control)) ReportRuntimeError(MissingTarget, 0);
     w->destroyRequested = true;
-    PostMessageA(w->window, DestroyRequestMessage, 0, 0);
+    if (atOnce)
+        SendMessageA(w->window, DestroyRequestMessage, 0, 0);
+    else
+        PostMessageA(w->window, DestroyRequestMessage, 0, 0);
 }
 
 void PaintControlNow(ControlRef ref) {

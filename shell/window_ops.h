@@ -6,8 +6,8 @@ void SetControlVisible(ControlRef control, int32_t visible);
 void SetWindowState(ControlRef window, int32_t state);
 void OpenWebAddress(const char* address);
 // Asks the window to destroy itself once the message loop comes to the
-// request.
-void CloseMainWindow(ControlRef window);
+// request, or at once: destroyed before the call returns.
+void CloseMainWindow(ControlRef window, bool atOnce = false);
 
 // Paints the control, and shows it on screen, at once rather than at the
 // message loop's next paint, for a handler that keeps the loop waiting.
