@@ -6,6 +6,7 @@
 
 #include "install/targets.h"
 #include "shell/process.h"
+#include "shell/program_window.h"
 #include "shell/runtime.h"
 #include "shell/scope.h"
 
@@ -93,14 +94,24 @@ Outcome CheckTarget(const char* target) {
 }
 
 // A real-time scanner opens a file just written for a moment, letting
-// nobody move it: the move is tried again, waiting longer each time, for
-// about two seconds.
+// nobody move it: the move is tried again, waiting longer each time, until
+// the step's time for a scanner is up. A step waits in all no longer than
+// these two together: the first for its move (and for a temporary a killed
+// run left), the second for its clean-up. Meanwhile the window answers, and
+// input made then is dropped: it would land on what the step's result shows.
+constexpr DWORD MoveWaitMs = 3000, CleanUpWaitMs = 1000;
+DWORD retriesEnd;  // when the step under way stops waiting, in GetTickCount's time
+
 bool MoveOver(const char* from, const char* to) {
     for (DWORD wait = 15;; wait *= 2) {
         if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return true;
         DWORD error = GetLastError();
-        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || wait > 1000) return false;
-        Sleep(wait);
+        auto left = (int32_t)(retriesEnd - GetTickCount());
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || left <= 0) {
+            SetLastError(error);
+            return false;
+        }
+        WaitAnswering(nullptr, wait < (DWORD)left ? wait : (DWORD)left, InputDropped);
     }
 }
 
@@ -185,6 +196,7 @@ Outcome WriteBeside(const char* path, const uint8_t* bytes, uint32_t count) {
     if (path[0] && !FullPath(path, target, &name)) return Failed(GetLastError());
     // No path, or one that ends in a separator, names no file.
     if (!name) return Failed(ERROR_INVALID_NAME);
+    retriesEnd = GetTickCount() + MoveWaitMs;
     char temporary[MAX_PATH];
     size_t length = strlen(target);
     memcpy(temporary, target, length + 1);
@@ -207,7 +219,14 @@ Outcome WriteBeside(const char* path, const uint8_t* bytes, uint32_t count) {
                     : Refusal(target, error, false);
         }
     }
-    if (outcome.cause != CauseNone) RemoveTemporary(temporary);
+    if (outcome.cause != CauseNone) {
+        retriesEnd = GetTickCount() + CleanUpWaitMs;
+        RemoveTemporary(temporary);
+        // What stands in the end is named: not a temporary the clean-up removed.
+        if (outcome.atTemporary && GetFileAttributesA(temporary) == INVALID_FILE_ATTRIBUTES &&
+            GetLastError() == ERROR_FILE_NOT_FOUND)
+            outcome.atTemporary = false;
+    }
     return outcome;
 }
 

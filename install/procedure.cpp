@@ -173,6 +173,7 @@ void OnInstallClick() {
             return;
         }
     SetControlVisible(FinishButton, true);
+    AlertReader(FinishButton);
     STAMP('f');
     STAMP_FLUSH();
 }

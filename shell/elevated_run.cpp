@@ -1,6 +1,7 @@
 #include "shell/elevated_run.h"
 
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include "shell/carried/own_file.h"
@@ -25,6 +26,26 @@ bool ProcessElevated() {
 
 namespace {
 
+// The shell's call, which returns only once the user has answered the
+// prompt, on a thread of its own: the window's thread goes on answering
+// meanwhile. COM on that thread as the shell's documentation asks, single-
+// threaded and without OLE1's DDE.
+struct ShellCall {
+    decltype(&ShellExecuteExW) execute;
+    SHELLEXECUTEINFOW* run;
+    bool done;
+    DWORD error;  // the system error when not done
+};
+
+DWORD WINAPI CallShell(void* parameter) {
+    auto* call = (ShellCall*)parameter;
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    call->done = call->execute(call->run);
+    call->error = call->done ? 0 : GetLastError();
+    if (SUCCEEDED(com)) CoUninitialize();
+    return 0;
+}
+
 ElevatedEnd Run(HWND owner, const wchar_t* argument) {
     // Drive letters belong to a logon session, and the elevated user may be
     // another account: the file by the path the system gives it, from which
@@ -45,7 +66,11 @@ ElevatedEnd Run(HWND owner, const wchar_t* argument) {
     run.lpFile = request.file;
     run.lpParameters = request.parameters;
     run.nShow = request.show;
-    if (!execute(&run)) return {ElevatedNotStarted, GetLastError()};
+    ShellCall call = {execute, &run, false, 0};
+    KernelHandle thread(CreateThread(nullptr, 0, CallShell, &call, 0, nullptr));
+    if (!thread) return {ElevatedNotStarted, GetLastError()};
+    WaitAnswering(thread, INFINITE, InputDropped);
+    if (!call.done) return {ElevatedNotStarted, call.error};
     if (!run.hProcess) return {ElevatedNotStarted, ERROR_INVALID_HANDLE};
     KernelHandle process(run.hProcess);
     WaitAnswering(process, INFINITE, InputDropped);

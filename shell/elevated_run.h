@@ -24,8 +24,9 @@ struct ElevatedEnd {
 
 // Starts the program's own file, the one held since start-up, again with the
 // one argument, through the system's elevation prompt owned by the window,
-// and waits for it to end. Meanwhile the program's windows are painted and
-// answer other programs but get no input, and what input came is dropped:
+// and waits for it to end. Meanwhile, the prompt included, the program's
+// windows are painted and answer other programs and a screen reader (whose
+// presses they refuse) but get no input, and what input came is dropped:
 // the caller is not entered again, and no click or key made meanwhile
 // lands afterwards.
 ElevatedEnd RunElevatedCopy(ControlRef owner, const wchar_t* argument);

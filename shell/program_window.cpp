@@ -65,10 +65,14 @@ struct MessageRange {
 };
 
 // Input, and a reader's press, which acts as a click does; in message order.
+constexpr UINT PointerLast = 0x0253;  // WM_POINTERROUTEDRELEASED
 constexpr MessageRange InputMessages[] = {
     {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK},
     {WM_KEYFIRST, WM_KEYLAST},
     {WM_MOUSEFIRST, WM_MOUSELAST},
+    // A touch or a pen, and from Windows 8 on its pointer messages, which the
+    // system turns into mouse input only once they are dispatched.
+    {WM_TOUCH, PointerLast},
     {WM_NCMOUSEHOVER, WM_MOUSELEAVE},
     {DefaultActionMessage, DefaultActionMessage},
 };
@@ -202,6 +206,8 @@ Control* FindControl(ControlRef ref) {
         if (w->controls[i].entry->id == ref.control) return &w->controls[i];
     return nullptr;
 }
+
+bool ClickHandlerRunning() { return handlerRunning; }
 
 void RunClickHandler(ClickHandler handler) {
     if (handlerRunning) return;

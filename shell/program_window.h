@@ -38,6 +38,8 @@ Control* FindControl(ControlRef ref);
 // must not start it again. A close request that comes meanwhile takes
 // effect once the handler has returned.
 void RunClickHandler(ClickHandler handler);
+// Whether a click handler runs: a reader's press made meanwhile is refused.
+bool ClickHandlerRunning();
 
 // What a click handler that works long does with the input that comes
 // meanwhile: keeps it for once the handler has returned, in the order it

@@ -21,20 +21,48 @@ void PlaceWindow(HWND window, int left, int top, int width, int height) {
     SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The system does not always alert a screen reader to a message box it
+// shows: the program alerts it as the box is first activated.
+HHOOK boxHook;
+
+LRESULT CALLBACK AlertAtBox(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+        NotifyWinEvent(EVENT_SYSTEM_ALERT, (HWND)wParam, OBJID_CLIENT, CHILDID_SELF);
+        UnhookWindowsHookEx(boxHook);
+        boxHook = nullptr;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 }  // namespace
 
 void SetControlVisible(ControlRef ref, int32_t visible) {
     Control* c = FindControl(ref);
     if (!c) ReportRuntimeError(MissingTarget, 0);
     c->visible = visible != 0;
-    ShowWindow(c->window, c->visible ? SW_SHOW : SW_HIDE);
+    bool was = ShowWindow(c->window, c->visible ? SW_SHOW : SW_HIDE) != 0;
+    // A screen reader hears of it as a person sees it; the system tells of
+    // the window, not of the element's own object.
+    if (was != c->visible)
+        NotifyWinEvent(c->visible ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, c->window, OBJID_CLIENT,
+                       CHILDID_SELF);
 }
 
-void CloseMainWindow(ControlRef ref) {
+void AlertReader(ControlRef ref) {
+    Control* c = FindControl(ref);
+    if (!c) ReportRuntimeError(MissingTarget, 0);
+    c->alerted = true;
+    NotifyWinEvent(EVENT_SYSTEM_ALERT, c->window, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void CloseMainWindow(ControlRef ref, bool atOnce) {
     ProgramWindow* w = FindProgramWindow(ref.window);
     if (!w || !IsWindowId(ref.control)) ReportRuntimeError(MissingTarget, 0);
     w->destroyRequested = true;
-    PostMessageA(w->window, DestroyRequestMessage, 0, 0);
+    if (atOnce)
+        SendMessageA(w->window, DestroyRequestMessage, 0, 0);
+    else
+        PostMessageA(w->window, DestroyRequestMessage, 0, 0);
 }
 
 void PaintControlNow(ControlRef ref) {
@@ -53,7 +81,10 @@ void ShowErrorBox(ControlRef ref, const char* title, const wchar_t* text) {
     while (PeekMessageW(&key, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
     }
     HeapBlock wideTitle(WidenText(title, ProgramCodePage));
+    boxHook = SetWindowsHookExW(WH_CBT, AlertAtBox, nullptr, GetCurrentThreadId());
     MessageBoxW(w->window, text, wideTitle, MB_OK | MB_ICONERROR);
+    if (boxHook) UnhookWindowsHookEx(boxHook);
+    boxHook = nullptr;
 }
 
 void SetWindowState(ControlRef ref, int32_t state) {

@@ -27,6 +27,7 @@ struct Control {
     KindSettings settings;  // read from the entry when the control is made
     HWND window;
     bool visible;
+    bool alerted;  // a screen reader was told to look at it (AlertReader): its state says so
     ClickHandler onClick;
     PressHandler onPress;
     union {

@@ -5,15 +5,16 @@ each window's client object, which the window gives itself (WM_GETOBJECT).
 
 Under Wine there is no screen reader, so what NVDA, JAWS or Narrator would say is not seen here,
 only what the objects answer."""
+import json
 import os
 import time
 import unittest
 
-from tools.testing.harness import WINDOW_CLASS, control_id, poll
+from tools.testing.harness import WINDOW_CLASS, control_id, poll, test_per_row
 from tools.testing.places import ACCESSIBLE_NAMES, AWAY, BOX_TITLE, FINISH_ID, INSTALL_CENTRE, InstallTestCase
 
 ROLE_CLIENT, ROLE_LINK, ROLE_GRAPHIC, ROLE_PUSH_BUTTON = 10, 30, 40, 43
-FOCUSED, INVISIBLE, FOCUSABLE, LINKED = 0x4, 0x8000, 0x100000, 0x400000
+FOCUSED, INVISIBLE, FOCUSABLE, LINKED, ALERT_MEDIUM = 0x4, 0x8000, 0x100000, 0x400000, 0x8000000
 S_OK, DISP_E_MEMBERNOTFOUND = "0x00000000", "0x80020003"
 # A press that ends the installer: Wine's COM writes the answer from another thread of the installer,
 # which the end of the process may overtake; the call then fails as the process is gone.
@@ -31,9 +32,16 @@ AT_START = {
     "CloseButton": (ROLE_PUSH_BUTTON, 0, PRESS),
     "InstallButton": (ROLE_PUSH_BUTTON, 0, PRESS),
 }
-AFTER_INSTALL = dict(AT_START, FinishButton=(ROLE_PUSH_BUTTON, 0, PRESS))
+# The finish button, which tells the reader the install is done, lies over the install button, which no press of
+# the pointer at its middle reaches any more.
+AFTER_INSTALL = dict(AT_START, FinishButton=(ROLE_PUSH_BUTTON, ALERT_MEDIUM, PRESS),
+                     InstallButton=(ROLE_PUSH_BUTTON, 0, None))
 # What has no default action, and a hidden button, refuse a reader's press.
 REFUSING = ["MainWindow", "BannerBox", "FinishButton"]
+# The window's size, to which the controls' places are clipped.
+WINDOW_SIZE = (500, 364)
+EVENT_SYSTEM_ALERT, EVENT_OBJECT_SHOW, EVENT_OBJECT_HIDE = "0x0002", "0x8002", "0x8003"
+OBJID_CLIENT = -4
 
 
 class AccessibilityTest(InstallTestCase):
@@ -59,13 +67,17 @@ class AccessibilityTest(InstallTestCase):
         read = self.assertReads(AT_START, "at start")
         window = self.session.window()
         self.assertEqual("", window["title"], "expected the window's own text to stay empty")
-        # Where each lies, its children and what lies under a point are the standard object's.
+        frame = read["MainWindow"]["frame"]
+        self.assertEqual(("0x00000000", ACCESSIBLE_NAMES["MainWindow"]), (frame["hr"], frame.get("name")),
+                         "expected the window's own object named as the window")
+        # Each lies where it shows, the label and the banner clipped to the window, as their presses are.
         x0, y0 = window["client"][:2]
         for child in window["children"]:
             left, top, width, height = child["rect"]
+            shown = [x0 + left, y0 + top, min(width, WINDOW_SIZE[0] - left), min(height, WINDOW_SIZE[1] - top)]
             element = next(e for e in read.values() if e["id"] == child["id"])
-            self.assertEqual([x0 + left, y0 + top, width, height], element["location"],
-                             f"expected the object of {child['id']} where its window lies")
+            self.assertEqual(shown, element["location"], f"expected the object of {child['id']} where it shows")
+        # Its children and what lies under a point are the standard object's.
         listed = [child["id"] for child in window["children"]]
         self.assertEqual(listed, read["MainWindow"]["listed"], "expected the window's object to list its "
                          "controls, top first")
@@ -84,6 +96,11 @@ class AccessibilityTest(InstallTestCase):
         self.assertInstalled()
         self.assertFinishShown()
         self.assertReads(AFTER_INSTALL, "after the install")
+        # The pointer reaches its uncovered strips still (test_install.py); a reader presses none.
+        self.assertEqual(DISP_E_MEMBERNOTFOUND, self.act("InstallButton"), "expected the covered install button to "
+                         "refuse a press")
+        time.sleep(1)  # time for an install, if one had been started
+        self.assertReads(AFTER_INSTALL, "after the refused press")
         self.assertIn(self.act("FinishButton"), ENDED, "expected the finish button to take the press")
         self.assertEqual(0, self.program.exit_code(10), "expected exit code 0 after the finish button")
 
@@ -130,6 +147,46 @@ class AccessibilityTest(InstallTestCase):
         self.assertFalse(os.path.exists(self.folder), "expected Enter and Tab to press nothing")
         self.session.key(self.window, "Escape")
         self.assertEqual(0, self.program.exit_code(10), "expected exit code 0 after Escape")
+
+
+# What a reader hears of an install, the events that name the installer's elements as a reader fetches them:
+# (situation, the arrangement of the test case, the events as (event, element's role, name) in order).
+HEARD = [
+    ("an install done", lambda case: None,
+     [(EVENT_OBJECT_SHOW, "BannerBox"), (EVENT_OBJECT_HIDE, "BannerBox"), (EVENT_OBJECT_SHOW, "FinishButton"),
+      (EVENT_SYSTEM_ALERT, "FinishButton")]),
+    ("an install that fails", lambda case: case.read_only(case.program_files),
+     [(EVENT_OBJECT_SHOW, "BannerBox"), (EVENT_OBJECT_HIDE, "BannerBox"), (EVENT_SYSTEM_ALERT, "box")]),
+]
+
+
+@test_per_row(HEARD, "check_heard")
+class EventsTest(InstallTestCase):
+    """A reader hears what a person sees: an out-of-context event hook of another process (the probe's events)
+    gets the events a reader speaks on, and from each the object it names. Wine raises no show or hide events of
+    its own, so those seen here are the installer's."""
+
+    def check_heard(self, row):
+        _, arrange, expected = row
+        arrange(self)
+        self.start()
+        hook = self.session.start_program(os.environ["E2E_PROBE"], arguments=["events", WINDOW_CLASS, "30"])
+        self.addCleanup(hook.kill)
+        self.assertTrue(poll(lambda: "hooked" in hook.output(), timeout=15), "expected the hook set")
+        self.session.click(self.window, *INSTALL_CENTRE)
+        ids = {control_id(role): role for role in ACCESSIBLE_NAMES}
+
+        def heard():
+            events = [json.loads(line) for line in hook.output().splitlines() if line.startswith('{"event"')]
+            return [(e["event"], "box" if e["class"] == "#32770" else ids.get(e["id"]), e.get("name"))
+                    for e in events if e["event"] in (EVENT_SYSTEM_ALERT, EVENT_OBJECT_SHOW, EVENT_OBJECT_HIDE)
+                    and e["object"] == OBJID_CLIENT]
+
+        names = dict(ACCESSIBLE_NAMES, box=BOX_TITLE)
+        want = [(event, role, names[role]) for event, role in expected]
+        self.assertTrue(poll(lambda: len(heard()) >= len(want), timeout=20), f"expected {want}, heard {heard()}")
+        time.sleep(1)  # time for events that should not come
+        self.assertEqual(want, heard(), "expected the reader to hear these, in this order")
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@ started through the shell's "runas" as on Windows, is the shipped code.
 Under Wine that run holds the same user's rights as the first and inherits
 its environment, so a folder that refuses the user refuses it too.
 """
+import concurrent.futures
 import os
 import shutil
 import time
@@ -24,6 +25,10 @@ from tools.testing.places import (ACCESS_DENIED, ALREADY_EXISTS, CANCELLED, EARL
 
 ELEVATED = "/elevated"
 INSTALL_ID = control_id("InstallButton")
+S_OK, DISP_E_MEMBERNOTFOUND = "0x00000000", "0x80020003"
+# The message a reader's press posts to a control (DefaultActionMessage, shell/kinds/controls.h), which any
+# program may post too.
+READER_PRESS_MESSAGE = "0x8067"
 ENDED_EARLY = "提升权限的安装进程提前结束"
 OWN_FILE_CHANGED = "安装程序文件已不在原处或已被替换"
 
@@ -73,8 +78,12 @@ class ElevationTestCase(InstallTestCase):
     def click_and_hold(self):
         """Clicks 快速安装 and waits for the elevated run to hold before its first step; gives its process."""
         self.session.click(self.window, *INSTALL_CENTRE)
+        return self.wait_held()
+
+    def wait_held(self):
+        """Waits for the installer to hold, the prompt or the elevated run; gives the holding process."""
         pid = poll(lambda: os.path.exists(self.held) and read_bytes(self.held).strip(), timeout=15)
-        self.assertTrue(pid, "expected the elevated run to hold before its first step")
+        self.assertTrue(pid, "expected the installer to hold")
         return int(pid)
 
     def release(self):
@@ -300,10 +309,76 @@ OWN_FILE_CHANGES = [
 ]
 
 
+def reader_press(role):
+    def press(case):
+        answer = case.session.probe("act", WINDOW_CLASS, control_id(role))["hr"]
+        case.assertEqual(DISP_E_MEMBERNOTFOUND, answer, f"expected {role} to refuse a reader's press at once")
+    return press
+
+
+def posted(what, role=None):
+    return lambda case: case.session.probe("post", WINDOW_CLASS, what, *([control_id(role)] if role else []))
+
+
+# Every way in of a press made while the elevated run works: (situation, the press, given the test case).
+PRESSES = [
+    ("a reader's press of the install button", reader_press("InstallButton")),
+    ("a reader's press of the close button", reader_press("CloseButton")),
+    ("a reader's press of minimise", reader_press("MinimiseButton")),
+    ("a reader's open of the note", reader_press("NoteLabel")),
+    ("the reader's own message posted to the install button", posted(READER_PRESS_MESSAGE, "InstallButton")),
+    ("a click posted to the install button", posted("click", "InstallButton")),
+    ("a click posted to the close button", posted("click", "CloseButton")),
+    ("a click posted to minimise", posted("click", "MinimiseButton")),
+    ("a click posted to the note", posted("click", "NoteLabel")),
+    ("Escape posted to the window", posted("escape")),
+]
+
+
 @test_per_row(ENDS, "check_end")
 @test_per_row(OWN_FILE_CHANGES, "check_own_file")
+@test_per_row(PRESSES, "check_press")
 class DuringTheRunTest(ElevationTestCase):
     """What comes while the elevated run works, or before the click."""
+
+    def check_press(self, row):
+        """Refused or dropped, whatever its way in: no second elevated run, the window neither minimised nor
+        closed, no page opened, and the finish button up once the install is done."""
+        _, press = row
+        opened = self.session.logging_browser()
+        self.start_limited(refuse="1", hold="1")
+        self.click_and_hold()
+        press(self)
+        self.release()
+        self.wait_finish_shown()
+        time.sleep(1)  # time for a press kept back to run
+        self.assertFalse(self.session.window()["iconic"], "expected the window not minimised")
+        self.assertFalse(os.path.exists(opened), "expected no page opened")
+        self.assertIsNone(self.program.exit_code(0), "expected the installer still running, its finish button up")
+        self.assertElevatedRunsAskedFor(1)
+        self.assertFinishEnds()
+
+    def test_two_readers_pressing_the_install_button_together_start_one_elevated_run(self):
+        self.start_limited(refuse="1")
+        with concurrent.futures.ThreadPoolExecutor(2) as pool:
+            answers = list(pool.map(lambda _: self.session.probe("act", WINDOW_CLASS, INSTALL_ID)["hr"], range(2)))
+        self.assertIn(S_OK, answers, "expected one of the presses taken")
+        self.wait_finish_shown()
+        time.sleep(1)  # time for a second install, if one had been started
+        self.assertElevatedRunsAskedFor(1)
+        self.assertFinishEnds()
+
+    def test_the_window_answers_while_the_prompt_and_the_elevated_run_wait(self):
+        """The system's prompt, held as one the user has not answered yet, then the elevated run, held before its
+        first step, each longer than the system waits before it takes a window for hung."""
+        self.start_limited(refuse="1", hold="1", prompt="held")
+        self.session.click(self.window, *INSTALL_CENTRE)
+        for phase in ("while the prompt is up", "while the elevated run works"):
+            self.wait_held()
+            self.assertAnswering(6, phase)
+            self.release()
+        self.assertElevatedRunsAskedFor(1)
+        self.assertFinishEnds()
 
     def check_end(self, row):
         """An elevated run ended without a result of its own is named as ended early."""

@@ -231,6 +231,32 @@ class FailureTest(InstallTestCase):
         self.assertTrue(read_bytes(temporary(self.exe)) == self.payload, "expected the held temporary whole")
         self.assertLinks()
 
+    def test_a_scanner_holding_the_new_executable_ten_seconds_fails_the_step_in_time_the_window_answering(self):
+        """The step waits for a scanner 4 s at most, its clean-up included: the window answers meanwhile, and the
+        box comes while the scanner still holds the temporary."""
+        os.makedirs(self.folder)
+        scanner = Scanner(self, self.folder, temporary(PROGRAM_NAME), hold_ms=10000)
+        self.start()
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.assertAnswering(3, "while the step waits for the scanner")
+        box = self.read_box()
+        self.assertNotIn("released", scanner.program.output(), "expected the box while the scanner still held")
+        self.assertEqual(self.expected_box([("写入程序文件", temporary(EXE_TEXT), SHARING_VIOLATION)]), box)
+
+    def test_a_scanner_letting_go_as_the_clean_up_begins_leaves_the_executable_named(self):
+        """The move gave up while the scanner held the temporary, which the clean-up then removes: the box names
+        what stands in the end, the executable's path, and nothing is left in the folder."""
+        os.makedirs(self.folder)
+        scanner = Scanner(self, self.folder, temporary(PROGRAM_NAME))
+        self.start()
+        self.session.click(self.window, *INSTALL_CENTRE)
+        # The file of the installer's own that the clean-up moves over the temporary.
+        own = os.path.join(self.folder, PROGRAM_NAME[:-1] + "{")
+        self.assertTrue(poll(lambda: os.path.exists(own), timeout=15, interval=0.005), "expected the clean-up")
+        scanner.program.kill()
+        self.assertEqual(self.expected_box([("写入程序文件", EXE_TEXT, SHARING_VIOLATION)]), self.read_box())
+        self.assertEqual([], os.listdir(self.folder), "expected nothing left in the install folder")
+
     def test_keys_typed_while_the_steps_run_do_not_answer_the_box(self):
         """Escape, Enter and Space pressed while the install works stay queued; the box that follows is
         answered only by a key pressed while it is up."""

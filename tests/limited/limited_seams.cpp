@@ -1,5 +1,5 @@
 // The test-only installer_limited: the shipped installer's own code, linked
-// with these functions in place of four of its own (ld --wrap, see
+// with these functions in place of five of its own (ld --wrap, see
 // limited.cmake), so that under Wine, where every process holds a full
 // administrator's token, it behaves as under a filtered token on Windows:
 // - its token answers "not elevated";
@@ -8,6 +8,9 @@
 //   folder its ProgramFiles names) is refused as a refusing folder would
 //   refuse it, touching nothing; the elevated run does them for real;
 // - with VELKORIN_LIMITED_PROMPT=declined, the elevation prompt is declined;
+//   with VELKORIN_LIMITED_PROMPT=held, the shell's call that asks for the
+//   elevated run waits as a prompt that the user has not answered yet, held
+//   as the elevated run is held (below) before it goes on;
 // - with VELKORIN_LIMITED_TRACE naming a file, every elevated run asked
 //   for appends "elevated run asked for" to it, and every elevated run that
 //   starts its steps "elevated run from " and the path it was started from;
@@ -15,6 +18,7 @@
 //   process identifier there before its first step and waits until the
 //   file is gone.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string.h>
 
@@ -26,8 +30,11 @@
 
 // The functions replaced, under their linker names; a renamed one fails the
 // link instead of being left unreplaced.
+using ShellEntry = void (*)();
+
 extern "C" {
 bool __real__Z15ProcessElevatedv();
+ShellEntry __real__Z13ShellFunctionPKc(const char* name);
 Outcome __real__Z12CreateFolderPKc(const char* path);
 Outcome __real__Z16WriteBytesToFilePKcRK9ByteBlock(const char* path, const ByteBlock& block);
 ElevatedEnd __real__Z15RunElevatedCopy10ControlRefPKw(ControlRef owner, const wchar_t* argument);
@@ -72,8 +79,22 @@ bool RefusedHere(const char* path) {
            strcmp(path, HeapBlock(JoinTexts(programFiles, InstallExeSuffix))) == 0;
 }
 
+// The hold that lets a test act meanwhile: the process identifier written
+// to the file VELKORIN_LIMITED_HOLD names, then a wait until it is gone.
+void Hold() {
+    WCHAR hold[MAX_PATH];
+    if (!Named(L"VELKORIN_LIMITED_HOLD", hold)) return;
+    {
+        KernelHandle file(OpenNamed(L"VELKORIN_LIMITED_HOLD", GENERIC_WRITE, CREATE_ALWAYS));
+        char pid[16];
+        wsprintfA(pid, "%lu\n", GetCurrentProcessId());
+        if (file) Write(file, pid);
+    }
+    while (GetFileAttributesW(hold) != INVALID_FILE_ATTRIBUTES) Sleep(20);
+}
+
 // The elevated run, before its first step: where it was started from, and
-// the hold that lets a test act while it works.
+// the hold.
 void ElevatedRunStarts() {
     WCHAR self[MAX_PATH];
     char line[3 * MAX_PATH + 32] = "elevated run from ";
@@ -84,15 +105,14 @@ void ElevatedRunStarts() {
             WideCharToMultiByte(CP_UTF8, 0, self, -1, line + length, 3 * MAX_PATH, nullptr, nullptr) - 1;
     memcpy(line + length, "\n", 2);
     Trace(line);
-    WCHAR hold[MAX_PATH];
-    if (!Named(L"VELKORIN_LIMITED_HOLD", hold)) return;
-    {
-        KernelHandle file(OpenNamed(L"VELKORIN_LIMITED_HOLD", GENERIC_WRITE, CREATE_ALWAYS));
-        char pid[16];
-        wsprintfA(pid, "%lu\n", GetCurrentProcessId());
-        if (file) Write(file, pid);
-    }
-    while (GetFileAttributesW(hold) != INVALID_FILE_ATTRIBUTES) Sleep(20);
+    Hold();
+}
+
+// The shell's call for the elevated run, held as a prompt not yet answered,
+// on whichever thread makes it.
+BOOL WINAPI PromptHeld(SHELLEXECUTEINFOW* run) {
+    Hold();
+    return ((decltype(&ShellExecuteExW))__real__Z13ShellFunctionPKc("ShellExecuteExW"))(run);
 }
 
 constexpr Outcome Refused = {CauseFolderRefused, false, ERROR_ACCESS_DENIED};
@@ -113,6 +133,12 @@ Outcome __wrap__Z12CreateFolderPKc(const char* path) {
 
 Outcome __wrap__Z16WriteBytesToFilePKcRK9ByteBlock(const char* path, const ByteBlock& block) {
     return RefusedHere(path) ? Refused : __real__Z16WriteBytesToFilePKcRK9ByteBlock(path, block);
+}
+
+ShellEntry __wrap__Z13ShellFunctionPKc(const char* name) {
+    if (strcmp(name, "ShellExecuteExW") == 0 && Asked("VELKORIN_LIMITED_PROMPT", "held"))
+        return (ShellEntry)PromptHeld;
+    return __real__Z13ShellFunctionPKc(name);
 }
 
 ElevatedEnd __wrap__Z15RunElevatedCopy10ControlRefPKw(ControlRef owner, const wchar_t* argument) {

@@ -19,6 +19,12 @@
  *                           identifier CHILD a left button's release at the
  *                           child's centre (WHAT release); gives whether the
  *                           window answered within 10 s
+ *   probe post CLASS WHAT [CHILD]
+ *                           posts, not sends, to the first CLASS window or to
+ *                           its child of the identifier CHILD a left button's
+ *                           press and release at its centre (WHAT click), the
+ *                           Escape key's press and release (escape), or the
+ *                           message numbered WHAT with no parameters
  *   probe kill PID CODE     ends the process PID with exit code CODE, as a
  *                           task manager does (1) or a crash would (an
  *                           exception code)
@@ -41,13 +47,29 @@
  *                           each window's client object as the window gives
  *                           it (WM_GETOBJECT), its name, role, state, default
  *                           action, location and parent's window, and for
- *                           the window the children its object lists
+ *                           the window the children its object lists and
+ *                           the name and role of its own object (its frame,
+ *                           OBJID_WINDOW)
  *   probe act CLASS ID      asks the client object of the child ID (a hex
  *                           identifier, or "window") for its default action;
  *                           gives the HRESULT
  *   probe acchit CLASS X Y  what the window's client object says lies at
  *                           its client point (X, Y): the child's identifier,
  *                           "window" or null
+ *   probe ping CLASS SECS   sends the first CLASS window WM_NULL again and
+ *                           again for SECS seconds, as the system and other
+ *                           programs send it messages, and asks the system's
+ *                           hang check (IsHungAppWindow) each time; gives the
+ *                           longest wait for an answer in milliseconds and
+ *                           whether the check ever said hung
+ *   probe events CLASS SECS what a screen reader hears from the process of
+ *                           the first CLASS window for SECS seconds: an out-of-
+ *                           context event hook's events, one JSON object a
+ *                           line as each comes (the first {"hooked":true}):
+ *                           the event, its window's class and identifier
+ *                           ("window" for the CLASS window), the object and
+ *                           child identifiers, and the name and role of the
+ *                           object it names, as a reader fetches it
  *   probe run [NAME=VALUE...] EXE [ARG...]
  *                           runs EXE with those variables set in its
  *                           environment (an empty VALUE removes NAME) and the
@@ -340,6 +362,29 @@ static int Send(HWND window, const char* what, const char* child) {
     return Sent(target, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
 }
 
+static int Post(HWND window, const char* what, const char* child) {
+    HWND target = child ? ChildNamed(window, child) : window;
+    RECT r;
+    char* end;
+    UINT message = (UINT)strtoul(what, &end, 0);
+    if (!target || !GetClientRect(target, &r)) {
+        printf("{\"error\":\"no child %s\"}\n", child);
+        return 1;
+    }
+    LPARAM centre = MAKELPARAM(r.right / 2, r.bottom / 2);
+    if (strcmp(what, "click") == 0)
+        return Posted(PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, centre) &&
+                      PostMessageW(target, WM_LBUTTONUP, 0, centre));
+    if (strcmp(what, "escape") == 0)
+        return Posted(PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 1) &&
+                      PostMessageW(target, WM_KEYUP, VK_ESCAPE, 0xC0000001));
+    if (*end || !message) {
+        printf("{\"error\":\"cannot post %s\"}\n", what);
+        return 1;
+    }
+    return Posted(PostMessageW(target, message, 0, 0));
+}
+
 static int Kill(DWORD pid, UINT code) {
     HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
     BOOL ended = process && TerminateProcess(process, code);
@@ -542,6 +587,15 @@ static void PrintElement(HWND window, HWND top) {
     PrintWindowOf((IUnknown*)parent, top);
     if (parent) IDispatch_Release(parent);
     if (window == top) {
+        IAccessible* frame = NULL;
+        result = AccessibleObjectFromWindow(window, OBJID_WINDOW, &IID_IAccessible, (void**)&frame);
+        printf(",\"frame\":{\"hr\":\"0x%08lx\"", (unsigned long)result);
+        if (frame) {
+            PrintText("name", frame->lpVtbl->get_accName, frame);
+            PrintNumber("role", frame->lpVtbl->get_accRole, frame);
+            IAccessible_Release(frame);
+        }
+        printf("}");
         VARIANT children[64];
         LONG count = 0;
         result = AccessibleChildren(object, 0, 64, children, &count);
@@ -609,6 +663,95 @@ static int HitTest(HWND window, int x, int y) {
     return 0;
 }
 
+static int Ping(HWND window, double seconds) {
+    DWORD start = GetTickCount(), longest = 0;
+    BOOL hung = FALSE, answered = TRUE;
+    while (answered && GetTickCount() - start < seconds * 1000) {
+        DWORD sent = GetTickCount();
+        DWORD_PTR result;
+        answered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+        if (GetTickCount() - sent > longest) longest = GetTickCount() - sent;
+        hung |= IsHungAppWindow(window);
+        Sleep(20);
+    }
+    printf("{\"answered\":%s,\"longest_ms\":%lu,\"hung\":%s}\n", answered ? "true" : "false", longest,
+           hung ? "true" : "false");
+    return 0;
+}
+
+/* Events are noted as they come and told from the loop: fetching an object
+ * from another process pumps messages, which brings the next events. */
+struct Event {
+    DWORD event;
+    HWND window;
+    LONG object, child;
+};
+static struct Event events[256];
+static int eventCount;
+
+static void CALLBACK NoteEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child,
+                               DWORD thread, DWORD time) {
+    (void)hook, (void)thread, (void)time;
+    if (eventCount < 256) events[eventCount++] = (struct Event){event, window, object, child};
+}
+
+static void PrintEvent(const struct Event* e, HWND top) {
+    char className[256] = "";
+    GetClassNameA(e->window, className, sizeof className);
+    printf("{\"event\":\"0x%04lx\",\"class\":\"%s\",\"id\":", e->event, className);
+    if (e->window == top)
+        printf("\"window\"");
+    else
+        printf("\"0x%08lx\"", (unsigned long)(e->window ? GetWindowLongPtrA(e->window, GWLP_ID) : 0));
+    printf(",\"object\":%ld,\"child\":%ld", e->object, e->child);
+    IAccessible* accessible = NULL;
+    VARIANT which;
+    VariantInit(&which);
+    if (e->window &&
+        SUCCEEDED(AccessibleObjectFromEvent(e->window, e->object, e->child, &accessible, &which))) {
+        BSTR name = NULL;
+        VARIANT role;
+        VariantInit(&role);
+        printf(",\"name\":");
+        if (IAccessible_get_accName(accessible, which, &name) == S_OK && name)
+            PrintString(name);
+        else
+            printf("null");
+        printf(",\"role\":");
+        if (IAccessible_get_accRole(accessible, which, &role) == S_OK && role.vt == VT_I4)
+            printf("%ld", role.lVal);
+        else
+            printf("null");
+        SysFreeString(name);
+        VariantClear(&role);
+        IAccessible_Release(accessible);
+    }
+    printf("}\n");
+    fflush(stdout);
+}
+
+static int Events(HWND window, double seconds) {
+    DWORD pid;
+    GetWindowThreadProcessId(window, &pid);
+    HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_MIN, EVENT_MAX, NULL, NoteEvent, pid, 0, WINEVENT_OUTOFCONTEXT);
+    if (!hook) {
+        printf("{\"error\":\"cannot hook the events of process %lu: error %lu\"}\n", pid, GetLastError());
+        return 1;
+    }
+    printf("{\"hooked\":true}\n");
+    fflush(stdout);
+    DWORD start = GetTickCount();
+    for (int told = 0; GetTickCount() - start < seconds * 1000;) {
+        MsgWaitForMultipleObjects(0, NULL, FALSE, 50, QS_ALLINPUT);
+        MSG m;
+        while (PeekMessageW(&m, NULL, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        while (told < eventCount) PrintEvent(&events[told++], window);
+    }
+    UnhookWinEvent(hook);
+    return 0;
+}
+
 static int Missing(const char* className) {
     printf("{\"error\":\"no window of class %s\"}\n", className);
     return 1;
@@ -655,12 +798,19 @@ int main(int argc, char** argv) {
         return HitTest(window, atoi(argv[3]), atoi(argv[4]));
     if (strcmp(command, "send") == 0 && (argc == 4 || argc == 5))
         return window ? Send(window, argv[3], argc == 5 ? argv[4] : NULL) : Missing(className);
+    if (strcmp(command, "ping") == 0 && argc == 4)
+        return window ? Ping(window, atof(argv[3])) : Missing(className);
+    if (strcmp(command, "events") == 0 && argc == 4 && window && SUCCEEDED(CoInitialize(NULL)))
+        return Events(window, atof(argv[3]));
+    if (strcmp(command, "post") == 0 && (argc == 4 || argc == 5))
+        return window ? Post(window, argv[3], argc == 5 ? argv[4] : NULL) : Missing(className);
     if (strcmp(command, "restore") == 0 && argc == 3)
         return window ? Posted(PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0)) : Missing(className);
 usage:
     fprintf(stderr,
             "usage: probe dump|close|restore|cwd|errormode|acc CLASS | hit|acchit CLASS X Y | quit CLASS N"
-            " | act CLASS ID | send CLASS close|sysclose|release [CHILD] | kill PID CODE"
+            " | act CLASS ID | send CLASS close|sysclose|release [CHILD] | post CLASS WHAT [CHILD]"
+            " | kill PID CODE | ping|events CLASS SECONDS"
             " | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | message CODE | syscolor INDEX"
             " | run [NAME=VALUE...] EXE [ARG...]\n");
     return 2;

@@ -526,8 +526,8 @@ TEST_F(WriteBesideTest, ObstacleAtTheTemporaryIsNamedThere) {
 
 // The earlier executable opened by another program after it was checked and
 // before the new one is moved over it, as a scanner opens a file for a
-// moment: the move waits about two seconds for it; held longer, the file is
-// in use, whoever asks.
+// moment: the move waits a while for it; held longer, the file is in use,
+// whoever asks.
 TEST_F(WriteBesideTest, TargetOpenedBeforeTheMoveIsWaitedForAWhile) {
     struct Race {
         std::string target, temporary;

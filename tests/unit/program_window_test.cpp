@@ -77,10 +77,11 @@ TEST_F(MainWindowTest, InputWaitsForTheIdleWork) {
 // or dropped; a quit stays posted for the loop.
 UINT handled[8];
 size_t handledCount;
+constexpr UINT PointerDown = 0x0246;  // WM_POINTERDOWN: a touch, from Windows 8 on
 
 LRESULT CALLBACK NoteHandled(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message >= WM_APP || message == WM_LBUTTONDOWN || message == WM_KEYDOWN ||
-        message == WM_NCMOUSEMOVE || message == WM_MOUSELEAVE)
+        message == WM_NCMOUSEMOVE || message == WM_MOUSELEAVE || message == PointerDown)
         if (handledCount < sizeof handled / sizeof handled[0]) handled[handledCount++] = message;
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
@@ -88,7 +89,8 @@ LRESULT CALLBACK NoteHandled(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 TEST(AnswerMeanwhileTest, HandlesAllButInputWhichItKeepsOrDrops) {
     HWND target = MessageWindow("Velkorin.MeanwhileTest", NoteHandled);
     ASSERT_NE(nullptr, target);
-    const UINT input[] = {WM_LBUTTONDOWN, WM_KEYDOWN, WM_NCMOUSEMOVE, WM_MOUSELEAVE, DefaultActionMessage};
+    const UINT input[] = {WM_LBUTTONDOWN, WM_KEYDOWN,           WM_NCMOUSEMOVE,
+                          WM_MOUSELEAVE,  DefaultActionMessage, PointerDown};
     for (MeanwhileInput mode : {InputKept, InputDropped}) {
         handledCount = 0;
         PostMessageA(target, WM_APP, 0, 0);

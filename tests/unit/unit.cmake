@@ -33,8 +33,9 @@ if(WIN32)
     # MainWindow as the runtime builds it; they need a display, so the
     # end-to-end suite controls runs them (tests/e2e/e2e.cmake). The linker
     # runs the files' registrations last file first: the window operations' run first.
-    add_test_program(window_tests tests/unit/picbtn_test.cpp tests/unit/program_window_test.cpp
-        tests/unit/window_ops_test.cpp)
-    target_link_libraries(window_tests PRIVATE velkorin GTest::gtest_main)
+    add_test_program(window_tests tests/unit/accessible_test.cpp tests/unit/picbtn_test.cpp
+        tests/unit/program_window_test.cpp tests/unit/window_ops_test.cpp)
+    # oleacc and oleaut32 for the reader's side of the objects' tests.
+    target_link_libraries(window_tests PRIVATE velkorin GTest::gtest_main oleacc oleaut32)
     seal_program(window_tests)
 endif()

@@ -1,4 +1,5 @@
-// The window operations on MainWindow: its state and its controls' visibility.
+// The window operations on MainWindow: its state, its controls' visibility,
+// closing it.
 #include "shell/window_ops.h"
 
 #include "tests/unit/main_window.h"
@@ -83,5 +84,26 @@ TEST_F(MainWindowTest, SetControlVisible) {
         EXPECT_EQ(s.expected, IsWindowVisible(c->window) != 0)
             << "window of 0x" << std::hex << s.control.control << " after " << std::dec << s.visible;
     }
+}
+// Closing destroys the window once the loop dispatches the request, or at
+// once, before the call returns; a request without the window's flag set
+// does nothing.
+TEST_F(MainWindowTest, CloseMainWindowThroughTheQueueOrAtOnce) {
+    HWND window = w->window;
+    PostMessageA(window, DestroyRequestMessage, 0, 0);
+    Pump();
+    EXPECT_TRUE(IsWindow(window)) << "a request without the flag";
+    CloseMainWindow(MainWindow);
+    EXPECT_TRUE(IsWindow(window)) << "alive when the call returns";
+    Pump();
+    EXPECT_FALSE(IsWindow(window)) << "destroyed at the next dispatch";
+
+    ASSERT_TRUE(ShowProgramWindow(FindWindowTemplate(&table, MainWindowId)));
+    w = FindProgramWindow(MainWindowId);
+    ASSERT_NE(nullptr, w);
+    window = w->window;
+    CloseMainWindow(MainWindow, true);
+    EXPECT_FALSE(IsWindow(window)) << "at once, destroyed before the call returns";
+    EXPECT_EQ(nullptr, w->window);
 }
 }  // namespace

@@ -51,6 +51,9 @@ ACCESSIBLE_NAMES = {"MainWindow": "Velkorin 7.5 安装程序",
                     "FinishButton": "安装完成", "MinimiseButton": "最小化", "CloseButton": "关闭",
                     "InstallButton": "快速安装"}
 BOX_TITLE = "安装未完成"
+# How long the window may take to answer a message sent to it while the install waits: it looks for messages
+# at least every 100 ms, and the bound leaves room for a loaded machine.
+ANSWER_BOUND_MS = 500
 # The runtime's box for a damaged installer.
 DAMAGED_TEXT = "运行时出错!\r\n\r\n错误信息：安装程序已损坏，请重新下载。\r\n"
 # What helps where a folder refused, and where the user declined the system's prompt for the rights.
@@ -294,6 +297,14 @@ class InstallTestCase(SessionTestCase):
         elements = {child["id"]: child for child in answer["children"]}
         return {role: answer["window"] if role == "MainWindow" else elements[control_id(role)]
                 for role in ACCESSIBLE_NAMES}
+
+    def assertAnswering(self, seconds, during):
+        """For seconds, the window answers each message sent to it within ANSWER_BOUND_MS, and the system's hang
+        check never takes it for hung."""
+        ping = self.session.probe("ping", WINDOW_CLASS, seconds)
+        self.assertTrue(ping["answered"] and not ping["hung"] and ping["longest_ms"] < ANSWER_BOUND_MS,
+                        f"expected the window to answer within {ANSWER_BOUND_MS} ms and never be taken for hung "
+                        f"{during}: {ping}")
 
     def read_box(self):
         """The failure box's text, once it is shown and lies on the screen; then presses its OK button."""
