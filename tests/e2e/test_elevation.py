@@ -80,22 +80,22 @@ class ElevationTestCase(InstallTestCase):
     def release(self):
         os.remove(self.held)
 
-    def assertBoxAndEscape(self, failures, processes, target=TARGET):
-        """The box lists the failures; the links to target are made all the same; Escape then ends the
-        installer with 0."""
-        self.assertEqual(self.expected_box(failures), self.read_box())
+    def assertBoxAndEscape(self, failures, processes, target=TARGET, administrator=False, own_file=None):
+        """The box lists the failures (with the administrator's hint, the installer's own file, where told);
+        the links to target are made all the same; Escape then ends the installer with 0."""
+        self.assertEqual(self.expected_box(failures, administrator, own_file), self.read_box())
         self.assertLinks(target)
         self.session.key(self.window, "Escape")
         self.assertEqual(0, self.program.full_exit_code(), "expected exit code 0 after Escape")
         self.assertProcesses(processes)
 
-    def assertMachineWideStepsFail(self, reason, processes, second_reason=None):
+    def assertMachineWideStepsFail(self, reason, processes, second_reason=None, administrator=False):
         """A click: the box lists both Program Files steps failed, the second for the reason of the first
         unless told otherwise, the links are made all the same, one elevated run was asked for; Escape then
         ends the installer with 0."""
         self.session.click(self.window, *INSTALL_CENTRE)
         failures = [("创建安装文件夹", FOLDER_TEXT, reason), ("写入程序文件", EXE_TEXT, second_reason or reason)]
-        self.assertBoxAndEscape(failures, processes)
+        self.assertBoxAndEscape(failures, processes, administrator=administrator)
         self.assertFalse(os.path.exists(self.folder), "expected no install folder")
         self.assertElevatedRunsAskedFor(1)
 
@@ -124,12 +124,14 @@ class ElevationTest(ElevationTestCase):
 
     def test_temporary_left_in_a_refusing_folder_goes_to_the_elevated_run(self):
         """What a killed elevated install leaves in Program Files: its temporary, which the user may not
-        clear, so the executable's step goes to the elevated run. Under Wine that run is refused too."""
+        clear, so the executable's step goes to the elevated run. Under Wine that run is refused too, and
+        its token, the test build's, says it lacks the rights: an administrator's account may help."""
         write_bytes(temporary(self.exe), OLD_BYTES)
         self.read_only(self.folder)
         self.start_limited()
         self.session.click(self.window, *INSTALL_CENTRE)
-        self.assertEqual(self.expected_box([("写入程序文件", EXE_TEXT, ACCESS_DENIED)]), self.read_box())
+        self.assertEqual(self.expected_box([("写入程序文件", EXE_TEXT, ACCESS_DENIED)], administrator=True),
+                         self.read_box())
         self.assertElevatedRunsAskedFor(1)
         self.assertEqual([temporary(PROGRAM_NAME)], os.listdir(self.folder), "expected the temporary alone")
         self.assertTrue(read_bytes(temporary(self.exe)) == OLD_BYTES, "expected the temporary as it was")
@@ -328,8 +330,8 @@ class DuringTheRunTest(ElevationTestCase):
         self.start_limited(exe=exe, windows_exe=own, refuse="1")
         change(self, exe)
         self.session.click(self.window, *INSTALL_CENTRE)
-        self.assertBoxAndEscape([("创建安装文件夹", own, OWN_FILE_CHANGED), ("写入程序文件", own, OWN_FILE_CHANGED)],
-                                processes=1)
+        self.assertBoxAndEscape([("创建安装文件夹", FOLDER_TEXT, OWN_FILE_CHANGED), ("写入程序文件", EXE_TEXT, OWN_FILE_CHANGED)],
+                                processes=1, own_file=own)
         self.assertFalse(os.path.exists(self.folder), "expected no install folder")
         self.assertElevatedRunsAskedFor(1)
 
@@ -375,12 +377,13 @@ class DuringTheRunTest(ElevationTestCase):
 
 class RefusedTooTest(Unprivileged, ElevationTestCase):
     """An unprivileged user and a read-only Program Files: the elevated run, the same user under Wine, is
-    refused as the first was."""
+    refused as the first was, and says it lacks the rights, as a run without them does where Windows asks
+    for none (User Account Control off): an administrator's account may help."""
 
     def test_elevated_run_refused_too_fails_both_steps_and_the_links_are_made(self):
         self.read_only(self.program_files)
         self.start_limited()
-        self.assertMachineWideStepsFail(ACCESS_DENIED, processes=2, second_reason=EARLIER_STEP)
+        self.assertMachineWideStepsFail(ACCESS_DENIED, processes=2, second_reason=EARLIER_STEP, administrator=True)
 
 
 if __name__ == "__main__":
