@@ -13,6 +13,7 @@ its environment, so a folder that refuses the user refuses it too.
 """
 import os
 import shutil
+import tempfile
 import time
 import unittest
 
@@ -181,18 +182,51 @@ class ElevationTest(ElevationTestCase):
         self.assertEqual([windows_path(os.path.realpath(exe))], self.traced("elevated run from "))
         self.assertFinishEnds()
 
+    def test_where_the_final_path_does_not_fit_the_elevated_run_starts_from_the_path_it_was_started_by(self):
+        """The installer on a share whose Unix folder's path is longer than MAX_PATH: Wine names the file's
+        final path by drive Z:, which does not fit, as a volume without a drive letter gives none; the run
+        starts from the share's path."""
+        folder = tempfile.mkdtemp(prefix="deep-share-", dir=os.path.dirname(self.session.prefix))
+        self.addCleanup(shutil.rmtree, folder)
+        deep = os.path.join(folder, *["a-folder-deep-down-" * 4] * 4)
+        os.makedirs(deep)
+        self.assertGreater(len(windows_path(deep)), 260, "expected a folder whose path does not fit MAX_PATH")
+        exe = shutil.copy(limited(), deep)
+        servers = os.path.join(self.session.prefix, "dosdevices", "unc", "server")
+        os.makedirs(servers)
+        self.addCleanup(shutil.rmtree, os.path.dirname(servers))
+        os.symlink(deep, os.path.join(servers, "share"))
+        started = "\\\\server\\share\\" + os.path.basename(exe)
+        self.start_limited(exe=exe, windows_exe=started, refuse="1")
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.wait_finish_shown()
+        # As Wine names a program started from a share, in the elevated run too.
+        self.assertEqual(["UNC" + started[1:]], self.traced("elevated run from "))
+        self.assertFinishEnds()
 
-# /elevated started by hand with its ProgramFiles: (situation, the value, whether it is the system's folder).
+
+# /elevated started by hand with its ProgramFiles: (situation, the value, whether it is the system's folder). The
+# system's is that folder in any form that Windows resolves to it (its short name: install_tests).
 PROGRAM_FILES_BY_HAND = [
     ("ProgramFiles another folder", "C:\\Elsewhere", False),
     ("ProgramFiles unset", None, False),
     ("ProgramFiles a folder inside the system's", "C:\\Program Files\\Common Files", False),
     ("ProgramFiles the system's in other letters with a separator after it", "c:\\PROGRAM FILES\\", True),
     ("ProgramFiles the system's by way of another folder", "C:\\windows\\..\\Program Files", True),
+    ("ProgramFiles the system's with a space after it", "C:\\Program Files ", True),
+    ("ProgramFiles the system's as a path that Windows takes as it is", "\\\\?\\C:\\Program Files", True),
+    ("ProgramFiles the system's as a device path", "\\\\.\\C:\\Program Files", True),
+]
+# The first run's ProgramFiles in forms of the system's folder that its steps' paths resolve as well, so the
+# elevated run is asked for: (situation, the value).
+SYSTEMS_IN_OTHER_FORMS = [
+    ("The system's folder in other letters goes to the elevated run", "c:\\PROGRAM FILES\\"),
+    ("The system's folder as a device path goes to the elevated run", "\\\\.\\C:\\Program Files"),
 ]
 
 
 @test_per_row(PROGRAM_FILES_BY_HAND, "check_by_hand")
+@test_per_row(SYSTEMS_IN_OTHER_FORMS, "check_other_form")
 class ProgramFilesTest(ElevationTestCase):
     """The elevated run writes into the system's Program Files only, and only when its own ProgramFiles, which
     the user may set on Windows, names that folder too; the first run asks for it only then."""
@@ -223,8 +257,9 @@ class ProgramFilesTest(ElevationTestCase):
                                 target=shown_path(exe_text(folder)))
         self.assertElevatedRunsAskedFor(0)
 
-    def test_the_system_s_folder_in_other_letters_goes_to_the_elevated_run(self):
-        self.start_limited({"ProgramFiles": "c:\\PROGRAM FILES\\"}, refuse="1")
+    def check_other_form(self, row):
+        _, value = row
+        self.start_limited({"ProgramFiles": value}, refuse="1")
         self.session.click(self.window, *INSTALL_CENTRE)
         self.wait_finish_shown()
         self.assertElevatedRunsAskedFor(1)

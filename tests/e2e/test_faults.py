@@ -486,13 +486,6 @@ class FaultCase(InstallTestCase):
         self.exe_copy = self.own_drive()
         self.roots["M:"] = os.path.dirname(self.exe_copy[0])
 
-    def install_once(self):
-        self.start()
-        self.session.click(self.window, *INSTALL_CENTRE)
-        self.wait_finish_shown()
-        self.session.click(self.window, *INSTALL_CENTRE)
-        self.assertEqual(0, self.program.exit_code(), "expected the first install to end with exit code 0")
-
     def earlier_exe(self):
         write_bytes(self.exe, OLD_BYTES)
 
@@ -590,26 +583,6 @@ class FaultCase(InstallTestCase):
         """A place the installer writes to, its temporaries and its own names beside them included."""
         names = path.split("\\")
         return FOLDER_NAME in names or names[-1] in [LINK_NAME, temporary(LINK_NAME)] + own_names(temporary(LINK_NAME))
-
-    def assertBoxShows(self, failures, text):
-        """The box lists the failed steps; a path may be shortened in the middle, as head…tail of it."""
-        expected = self.expected_lines(failures)
-        got = text.split("\r\n")
-
-        def matches(want, line):
-            if isinstance(want, str):
-                return want == line
-            before, path, after = want
-            if not (line.startswith(before) and line.endswith(after)):
-                return False
-            shown = line[len(before):len(line) - len(after)]
-            head, cut, tail = shown.partition("…")
-            return shown == path or (cut and head and tail and path.startswith(head) and path.endswith(tail) and
-                                     len(head) + len(tail) < len(path))
-
-        if len(expected) != len(got) or not all(map(matches, expected, got)):
-            self.assertEqual(self.expected_box(failures), text, "expected these lines, a path whole or "
-                             "shortened in the middle")
 
     def assertScreenFilled(self, rect, colour):
         """Every pixel of the client rectangle has the colour, once the paint has come."""

@@ -271,6 +271,14 @@ class InstallTestCase(SessionTestCase):
     def children(self):
         return {child["id"]: child for child in self.session.window()["children"]}
 
+    def install_once(self):
+        """A whole install, ended by the finish button with exit code 0."""
+        self.start()
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.wait_finish_shown()
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.assertEqual(0, self.program.exit_code(), "expected the install to end with exit code 0")
+
     def wait_finish_shown(self):
         if not poll(lambda: self.children()[FINISH_ID]["visible"], timeout=15):
             self.fail("expected the finish button shown after the install, it stayed hidden")
@@ -342,6 +350,26 @@ class InstallTestCase(SessionTestCase):
         """The box text for failed steps whose lines all fit: every path whole."""
         return "\r\n".join(line if isinstance(line, str) else "".join(line)
                             for line in self.expected_lines(failures, administrator, own_file))
+
+    def assertBoxShows(self, failures, text):
+        """The box lists the failed steps; a path may be shortened in the middle, as head…tail of it."""
+        expected = self.expected_lines(failures)
+        got = text.split("\r\n")
+
+        def matches(want, line):
+            if isinstance(want, str):
+                return want == line
+            before, path, after = want
+            if not (line.startswith(before) and line.endswith(after)):
+                return False
+            shown = line[len(before):len(line) - len(after)]
+            head, cut, tail = shown.partition("…")
+            return shown == path or (cut and head and tail and path.startswith(head) and path.endswith(tail) and
+                                     len(head) + len(tail) < len(path))
+
+        if len(expected) != len(got) or not all(map(matches, expected, got)):
+            self.assertEqual(self.expected_box(failures), text, "expected these lines, a path whole or "
+                             "shortened in the middle")
 
     def assertScreenShows(self, rect, name):
         """The rectangle on screen equals the picture, once the repaint has come: a control's picture from
