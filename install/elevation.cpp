@@ -3,11 +3,14 @@
 namespace {
 
 constexpr uint32_t ResultTag = 0x2Au << 24;
+static_assert(FailureCauseCount <= 16, "a cause fits its four bits of the code");
 
 }  // namespace
 
-bool ElevatedRunHelps(bool elevated, const Outcome& outcome) {
-    return !elevated && outcome.cause == CauseFolderRefused;
+Outcome AsRightsLeaveIt(const Outcome& outcome, bool machineWide, bool elevated, bool systemsProgramFiles) {
+    if (outcome.cause != CauseFolderRefused || (machineWide && !elevated && systemsProgramFiles))
+        return outcome;
+    return {CauseSystemError, outcome.atTemporary, outcome.error};
 }
 
 uint32_t ElevatedResultCode(size_t step, const Outcome& outcome) {

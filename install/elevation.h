@@ -15,10 +15,13 @@ enum InstallRun : uint8_t {
 // takes nothing else from its command line, nor anything from the first run.
 inline constexpr wchar_t ElevatedRunArgument[] = L"/elevated";
 
-// Whether an elevated run may do what a machine-wide step failed to do: only
-// a refusing folder is a matter of rights, and only a process that lacks
-// them gains by asking.
-bool ElevatedRunHelps(bool elevated, const Outcome& outcome);
+// A step's outcome as its run tells it. A refusing folder stays a matter of
+// rights (CauseFolderRefused: an elevated run is asked for it, and the
+// report's administrator hint goes with it) only where an administrator's
+// run could do the step: a machine-wide one, in a run whose token lacks the
+// rights, into the system's Program Files, the one folder the elevated run
+// writes to. Elsewhere it is the system's refusal as it is.
+Outcome AsRightsLeaveIt(const Outcome& outcome, bool machineWide, bool elevated, bool systemsProgramFiles);
 
 // The elevated run's exit code tells the outcome of its first failed step
 // with the step's index in the table of steps, or WholeRun where the run

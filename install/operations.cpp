@@ -10,22 +10,24 @@
 #include "shell/runtime.h"
 #include "shell/scope.h"
 
-char* ReadEnvironmentText(const char* name) {
+char* ReadEnvironmentText(const char* name, bool* exact) {
     // The process never changes its environment, so this is the one it
-    // started with; names match whatever their letter case. Read from the
-    // block: Wine's GetEnvironmentVariableA cuts a GBK value short.
-    size_t length = strlen(name);
+    // started with; names match whatever their letter case. Read in UTF-16
+    // and converted here, each character exactly (shell/process.h).
+    HeapBlock wideName(WidenText(name, SystemCodePage));
+    size_t length = wcslen(wideName);
     EnvironmentBlock block;
     // The block is a copy from the heap, so no block is a refused heap; the
     // system does not say how much it asked for.
     if (!block) ReportAllocationFailure(0);
-    const char* value = "";
-    for (const char* entry = block; *entry; entry += strlen(entry) + 1)
-        if (!_strnicmp(entry, name, length) && entry[length] == '=') {
+    const wchar_t* value = L"";
+    for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1)
+        if (wcslen(entry) > length && entry[length] == '=' &&
+            CompareStringOrdinal(entry, (int)length, wideName, (int)length, TRUE) == CSTR_EQUAL) {
             value = entry + length + 1;
             break;
         }
-    return JoinTexts(value, "");
+    return SystemText(value, exact);
 }
 
 char* JoinTexts(const char* first, const char* second) {
@@ -122,6 +124,36 @@ bool NameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERRO
 // GBK trail byte, so it ends the name whatever byte it replaces.
 constexpr char OwnLastBytes[] = "{}[]";
 
+// Whether the file a handle holds bears the last part of path as its name:
+// a link's file of another name does not (Wine opens a symbolic link's file
+// whatever the flags ask, and names it by its own path).
+bool NamedAs(HANDLE file, const char* path) {
+    WCHAR named[MAX_PATH];
+    DWORD length = GetFinalPathNameByHandleW(file, named, MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_NONE);
+    HeapBlock wide(WidenText(path, SystemCodePage));
+    const wchar_t* name = wcsrchr(wide, '\\');
+    const wchar_t* found = length && length < MAX_PATH ? wcsrchr(named, '\\') : nullptr;
+    return name && found && CompareStringOrdinal(name, -1, found, -1, TRUE) == CSTR_EQUAL;
+}
+
+// A file of our own that a run killed before it could move it left at one
+// of our names goes: ours by that name and by how we make it, empty, with
+// one name and no attribute. It goes through the handle that found it so,
+// never a link in its place or the file a link names; anything else stays.
+void ClearLeftover(const char* own) {
+    KernelHandle file(CreateFileA(own, DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION found;
+    if (!file || !GetFileInformationByHandle(file, &found)) return;
+    constexpr DWORD NotOurs = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                              FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT;
+    if (found.nFileSizeLow || found.nFileSizeHigh || found.nNumberOfLinks != 1 ||
+        (found.dwFileAttributes & NotOurs) || !NamedAs(file, own))
+        return;
+    FILE_DISPOSITION_INFO gone = {TRUE};
+    SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone);
+}
+
 // Whatever entry stands at the temporary's name goes, a link as a link,
 // never the file it names: a file of our own, made new (CREATE_NEW, so never
 // one that stood there), is moved over the entry and then removed (a move
@@ -138,6 +170,10 @@ Outcome ReplaceEntry(const char* temporary) {
     char own[MAX_PATH];
     size_t last = strlen(temporary) - 1;
     memcpy(own, temporary, last + 2);
+    for (const char* byte = OwnLastBytes; *byte; byte++) {
+        own[last] = *byte;
+        ClearLeftover(own);
+    }
     HANDLE file = INVALID_HANDLE_VALUE;
     DWORD error = ERROR_FILE_EXISTS;
     for (const char* byte = OwnLastBytes; *byte && file == INVALID_HANDLE_VALUE && NameTaken(error); byte++) {
@@ -258,32 +294,50 @@ Outcome WriteBytesToFile(const char* path, const ByteBlock& block) {
     return WriteBeside(path, block.bytes(), block.count);
 }
 
-char* SystemProgramFiles() {
-    char path[MAX_PATH];
-    auto get = (decltype(&SHGetFolderPathA))ShellFunction("SHGetFolderPathA");
-    if (!get || get(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) path[0] = 0;
-    return JoinTexts(path, "");
-}
-
 namespace {
 
-// A folder's full path in UTF-16 without its trailing separators, which the
-// full path writes as "\"; its length, 0 where it has none.
-int FullFolder(const char* folder, WCHAR (&wide)[MAX_PATH]) {
-    char full[MAX_PATH];
-    int length =
-        FullPath(folder, full, nullptr) ? MultiByteToWideChar(CP_ACP, 0, full, -1, wide, MAX_PATH) - 1 : 0;
-    while (length > 0 && wide[length - 1] == L'\\') length--;
-    return length;
+// The length of a folder the shell wrote into a MAX_PATH buffer; one it
+// left without its NUL is none, and the buffer is emptied.
+size_t ShellFolderLength(WCHAR (&path)[MAX_PATH]) {
+    size_t length = wcsnlen(path, MAX_PATH);
+    if (length < MAX_PATH) return length;
+    path[0] = 0;
+    return 0;
+}
+
+void GetSystemProgramFiles(WCHAR (&path)[MAX_PATH]) {
+    auto get = (decltype(&SHGetFolderPathW))ShellFunction("SHGetFolderPathW");
+    if (!get || get(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) path[0] = 0;
+    ShellFolderLength(path);
+}
+
+// A folder's volume and its number there, read through a handle opened for
+// its attributes alone, which no sharing refuses; false where none opens.
+bool FolderIdentity(const wchar_t* path, BY_HANDLE_FILE_INFORMATION* identity) {
+    KernelHandle folder(CreateFileW(path, FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return folder && GetFileInformationByHandle(folder, identity);
 }
 
 }  // namespace
 
+char* SystemProgramFiles(bool* exact) {
+    WCHAR path[MAX_PATH];
+    GetSystemProgramFiles(path);
+    return SystemText(path, exact);
+}
+
 bool NamesSystemProgramFiles(const char* folder) {
-    WCHAR own[MAX_PATH], system[MAX_PATH];
-    int ownLength = FullFolder(folder, own);
-    int systemLength = FullFolder(HeapBlock(SystemProgramFiles()), system);
-    return ownLength && CompareStringOrdinal(own, ownLength, system, systemLength, TRUE) == CSTR_EQUAL;
+    WCHAR systems[MAX_PATH];
+    GetSystemProgramFiles(systems);
+    // The folder each path opens, as Windows resolves it, whatever form
+    // names it: a short name, "\\?\" or "\\.\" before it, spaces after it,
+    // other letters, ".." parts.
+    BY_HANDLE_FILE_INFORMATION own, system;
+    return FolderIdentity(HeapBlock(WidenText(folder, SystemCodePage)), &own) &&
+           FolderIdentity(systems, &system) && own.dwVolumeSerialNumber == system.dwVolumeSerialNumber &&
+           own.nFileIndexHigh == system.nFileIndexHigh && own.nFileIndexLow == system.nFileIndexLow;
 }
 
 bool FolderPresent(const char* path) {
@@ -301,39 +355,41 @@ bool FileHolds(const char* path, const ByteBlock& block) {
            memcmp(bytes, block.bytes(), got) == 0;
 }
 
-char* GetSpecialFolder(FolderSelector selector) {
-    char path[MAX_PATH];
+char* GetSpecialFolder(FolderSelector selector, bool* exact) {
+    // In UTF-16, converted here: the ANSI call leaves its buffer full and
+    // unterminated for a folder whose form in the code page is longer.
+    WCHAR path[MAX_PATH];
     SpecialFolder folder = SpecialFolderFor(selector);
     DWORD length = 0;
     switch (folder.source) {
     case FromNowhere: break;
     case FromShell: {
-        auto get = (decltype(&SHGetSpecialFolderPathA))ShellFunction("SHGetSpecialFolderPathA");
-        if (get && get(nullptr, path, folder.csidl, FALSE)) length = (DWORD)strlen(path);
+        auto get = (decltype(&SHGetSpecialFolderPathW))ShellFunction("SHGetSpecialFolderPathW");
+        if (get && get(nullptr, path, folder.csidl, FALSE)) length = (DWORD)ShellFolderLength(path);
         break;
     }
-    case FromWindowsFolder: length = GetWindowsDirectoryA(path, MAX_PATH); break;
-    case FromSystemFolder: length = GetSystemDirectoryA(path, MAX_PATH); break;
-    case FromTempFolder: length = GetTempPathA(MAX_PATH, path); break;
+    case FromWindowsFolder: length = GetWindowsDirectoryW(path, MAX_PATH); break;
+    case FromSystemFolder: length = GetSystemDirectoryW(path, MAX_PATH); break;
+    case FromTempFolder: length = GetTempPathW(MAX_PATH, path); break;
     }
     // MAX_PATH or more is the size the buffer would have needed.
     if (length >= MAX_PATH) length = 0;
-    char* text = (char*)AllocateBlock(length + 2);
-    memcpy(text, path, length);
+    path[length] = 0;
+    // Of any length: a path that does not fit MAX_PATH in the code page
+    // fails its step as too long.
+    HeapBlock text(SystemText(path, exact));
+    size_t size = strlen(text);
     // The last byte, not the last character: a GBK trail byte 0x5C counts.
-    if (length && text[length - 1] != '\\') text[length++] = '\\';
-    text[length] = 0;
-    return text;
+    return JoinTexts(text, size && text[size - 1] != '\\' ? "\\" : "");
 }
 
 Outcome CreateShortcut(const char* linkPath, const char* target, const char* description,
                        const char* arguments, const char* workingFolder) {
-    ComPtr<IShellLinkA> link;
-    ComPtr<IShellLinkW> wide;  // the description is the user's to read: it goes in as UTF-16
+    // Every text goes in as UTF-16, so that the link object takes none through a code page.
+    ComPtr<IShellLinkW> link;
     ComPtr<IPersistStream> stream;
     HRESULT result =
-        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)link.out());
-    if (SUCCEEDED(result)) result = link->QueryInterface(IID_IShellLinkW, (void**)wide.out());
+        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, (void**)link.out());
     if (SUCCEEDED(result)) result = link->QueryInterface(IID_IPersistStream, (void**)stream.out());
     if (FAILED(result)) return ShellFailed(result);
     // In the form Windows writes it, which the link's item list names part
@@ -341,13 +397,14 @@ Outcome CreateShortcut(const char* linkPath, const char* target, const char* des
     // link object holds a target of up to MAX_PATH; Wine keeps a longer one
     // as stray bytes and still answers S_FALSE.
     char full[MAX_PATH];
-    if (!FullPath(target, full, nullptr)) return Failed(GetLastError());
-    result = link->SetPath(full);
+    if (!FullPath(target, full, nullptr)) return {CauseTargetUnusable, false, GetLastError()};
+    result = link->SetPath(HeapBlock(WidenText(full, SystemCodePage)));
     if (FAILED(result)) return ShellFailed(result);
     link->SetShowCmd(SW_SHOW);
-    if (description) wide->SetDescription(HeapBlock(WidenText(description, ProgramCodePage)));
-    if (arguments) link->SetArguments(arguments);
-    if (workingFolder) link->SetWorkingDirectory(workingFolder);
+    // The description is the user's to read, in the program's own code page.
+    if (description) link->SetDescription(HeapBlock(WidenText(description, ProgramCodePage)));
+    if (arguments) link->SetArguments(HeapBlock(WidenText(arguments, SystemCodePage)));
+    if (workingFolder) link->SetWorkingDirectory(HeapBlock(WidenText(workingFolder, SystemCodePage)));
     HeapBlock path(JoinTexts(linkPath, linkPath[0] && !strchr(linkPath, '.') ? ".lnk" : ""));
     return SaveLink(stream.get(), path);
 }

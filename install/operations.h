@@ -1,6 +1,8 @@
 // The install procedure's only ways to the environment, the file system and
 // the shell. Every text returned is new, never null, and the caller's to
-// free with ReleaseBlock. A step's operation answers what it came to, the
+// free with ReleaseBlock; a folder value is in the system's code page, exact
+// cleared where that lacks one of its characters (SystemText,
+// shell/process.h). A step's operation answers what it came to, the
 // refusals named by what stands in the way (install/outcome.h).
 #pragma once
 #include <stdint.h>
@@ -9,7 +11,7 @@
 #include "install/payload.h"
 #include "install/targets.h"
 
-char* ReadEnvironmentText(const char* name);
+char* ReadEnvironmentText(const char* name, bool* exact);
 char* JoinTexts(const char* first, const char* second);
 // Done when the folder is there afterwards, made now or before.
 Outcome CreateFolder(const char* path);
@@ -24,16 +26,16 @@ Outcome WriteBytesToFile(const char* path, const ByteBlock& block);
 // does, and a run that was killed leaves it where the next run finds it.
 // A GBK trail byte may be the last: '~' and '_' are trail bytes too.
 inline char TemporaryLastByte(char last) { return last == '~' ? '_' : '~'; }
-char* GetSpecialFolder(FolderSelector selector);
-// A null optional text is not given; an empty one is set as empty.
+char* GetSpecialFolder(FolderSelector selector, bool* exact);
+// A null optional text is not given; an empty one is set as empty. A target
+// the link cannot hold fails it as CauseTargetUnusable.
 Outcome CreateShortcut(const char* linkPath, const char* target, const char* description = nullptr,
                        const char* arguments = nullptr, const char* workingFolder = nullptr);
 
 // The Program Files folder as the shell gives it, whatever the environment
 // says; the empty text where it gives none.
-char* SystemProgramFiles();
-// Whether a folder value names that folder, compared as Windows compares
-// paths: full, without trailing separators, letter case ignored ordinally.
+char* SystemProgramFiles(bool* exact);
+// Whether a folder value names that folder: whether it opens the same one.
 bool NamesSystemProgramFiles(const char* folder);
 
 // What a step left, as another run of the installer may have left it.

@@ -18,8 +18,9 @@ enum FailureCause : uint8_t {
                                   // outside, or crashed
     CauseProgramFilesNotSystems,  // the elevated run's ProgramFiles names another folder than the system's
     CauseOwnFileChanged,          // the installer's own file is not at its path, or not the one checked
+    CauseTargetUnusable,          // the link cannot point at its target's path (too long, say)
 };
-constexpr uint32_t FailureCauseCount = CauseOwnFileChanged + 1;
+constexpr uint32_t FailureCauseCount = CauseTargetUnusable + 1;
 
 struct Outcome {
     FailureCause cause;
@@ -32,3 +33,6 @@ constexpr Outcome Done = {CauseNone, false, 0};
 // The system error codes the install's own logic names (fixed by the
 // system's ABI; the Win32 code checks them against winerror.h).
 constexpr uint32_t ErrorFileNotFound = 2, ErrorPathNotFound = 3, ErrorAccessDenied = 5, ErrorCancelled = 1223;
+// A path that the system's code page cannot hold exactly, in the system's
+// words: no character of that code page maps the Unicode one.
+constexpr uint32_t ErrorNoUnicodeTranslation = 1113;

@@ -28,12 +28,15 @@ enum StepPlace : uint8_t {
 
 // The elevated run writes with an administrator's rights: only into the
 // system's Program Files, never into a folder the user's environment names.
-char* PathIn(InstallRun run, StepPlace place, const char* suffix) {
+// exact is cleared where the folder value holds a character that the
+// system's code page lacks: the path names no folder of the install.
+char* PathIn(InstallRun run, StepPlace place, const char* suffix, bool* exact) {
     if (place == PlaceProgramFiles)
-        return JoinTexts(
-            HeapBlock(run == RunElevated ? SystemProgramFiles() : ReadEnvironmentText(ProgramFilesVariable)),
-            suffix);
-    HeapBlock folder(GetSpecialFolder(place == PlaceDesktop ? SelectorDesktop : SelectorStartMenuPrograms));
+        return JoinTexts(HeapBlock(run == RunElevated ? SystemProgramFiles(exact)
+                                                      : ReadEnvironmentText(ProgramFilesVariable, exact)),
+                         suffix);
+    HeapBlock folder(
+        GetSpecialFolder(place == PlaceDesktop ? SelectorDesktop : SelectorStartMenuPrograms, exact));
     // The empty text, naming no place, where the shell gave no folder: the
     // suffix alone would be the root of the current drive.
     return JoinTexts(folder, folder[0] ? suffix : "");
@@ -42,15 +45,19 @@ char* PathIn(InstallRun run, StepPlace place, const char* suffix) {
 // The elevated run installs into the system's Program Files alone: it is
 // asked for, and does its steps, only where ProgramFiles names that folder.
 bool ProgramFilesIsSystems() {
-    return NamesSystemProgramFiles(HeapBlock(ReadEnvironmentText(ProgramFilesVariable)));
+    bool exact;
+    HeapBlock programFiles(ReadEnvironmentText(ProgramFilesVariable, &exact));
+    return exact && NamesSystemProgramFiles(programFiles);
 }
 
 Outcome WritePayload(const char* path) { return WriteBytesToFile(path, AppPayload()); }
 
 // Each link's target is read anew, as the steps' paths are.
 Outcome SaveShortcut(const char* path) {
-    return CreateShortcut(path, HeapBlock(PathIn(RunFirst, PlaceProgramFiles, InstallExeSuffix)),
-                          ShortcutDescription);
+    bool exact;
+    HeapBlock target(PathIn(RunFirst, PlaceProgramFiles, InstallExeSuffix, &exact));
+    if (!exact) return {CauseTargetUnusable, false, ErrorNoUnicodeTranslation};
+    return CreateShortcut(path, target, ShortcutDescription);
 }
 
 Outcome FoundFolder(const char* path) {
@@ -105,53 +112,55 @@ struct StepRecords {
 };
 
 // Every step of the kind runs, whatever the ones before it gave; one that
-// finds no folder where the step before failed to make it names that.
+// finds no folder where the step before failed to make it names that. A
+// path the system's code page cannot hold is not tried: its stand-ins might
+// name another folder.
 void RunSteps(InstallRun run, bool machineWide, StepRecords* records) {
+    bool elevated = ProcessElevated(), systems = machineWide && ProgramFilesIsSystems();
     for (size_t i = 0; i < StepCount; i++) {
         const InstallStep& step = InstallSteps[i];
         if (MachineWide(step) != machineWide) continue;
-        char* path = records->paths[i] = PathIn(run, step.place, step.suffix);
-        Outcome outcome = path[0] ? step.run(path) : Outcome{step.folderUnknown, false, 0};
+        bool exact;
+        char* path = records->paths[i] = PathIn(run, step.place, step.suffix, &exact);
+        Outcome outcome = !exact    ? Outcome{CauseSystemError, false, ErrorNoUnicodeTranslation}
+                          : path[0] ? step.run(path)
+                                    : Outcome{step.folderUnknown, false, 0};
         if (outcome.error == ErrorPathNotFound && step.intoFolderOfStepBefore &&
             records->outcomes[i - 1].cause != CauseNone)
             outcome = {CauseEarlierStepFailed, false, 0};
-        records->outcomes[i] = outcome;
+        records->outcomes[i] = AsRightsLeaveIt(outcome, machineWide, elevated, systems);
     }
 }
 
-// The first run's machine-wide steps; where a refusing folder stopped one,
-// rights may help and the folder is the system's Program Files, they go to
-// an elevated run, once, and are judged by what is in place afterwards: the
-// run's result only gives the reason for a step that is not. A folder of
-// the user's choosing that refuses fails as it did.
+// The first run's machine-wide steps; where a refusing folder stopped one
+// and rights may help (AsRightsLeaveIt), they go to an elevated run, once,
+// and are judged by what is in place afterwards: the run's result only
+// gives the reason for a step that is not.
 void RunMachineWideSteps(StepRecords* records) {
     RunSteps(RunFirst, true, records);
-    bool elevated = ProcessElevated();
     bool helps = false;
     for (size_t i = 0; i < StepCount; i++)
-        helps |= MachineWide(InstallSteps[i]) && ElevatedRunHelps(elevated, records->outcomes[i]);
-    if (!helps || !ProgramFilesIsSystems()) return;
+        helps |= MachineWide(InstallSteps[i]) && records->outcomes[i].cause == CauseFolderRefused;
+    if (!helps) return;
     ElevatedEnd end = RunElevatedCopy(MainWindow, ElevatedRunArgument);
-    for (size_t i = 0; i < StepCount; i++) {
-        if (!MachineWide(InstallSteps[i])) continue;
-        Outcome& outcome = records->outcomes[i];
-        outcome = JudgeAfterElevatedRun(i, InstallSteps[i].found(records->paths[i]), end);
-        // The installer's own file is what to look at, named as it was started.
-        const char* self = ProgramPath().narrow;
-        if (outcome.cause != CauseOwnFileChanged || !*self) continue;
-        ReleaseBlock(records->paths[i]);
-        records->paths[i] = JoinTexts(self, "");
-    }
+    for (size_t i = 0; i < StepCount; i++)
+        if (MachineWide(InstallSteps[i]))
+            records->outcomes[i] = JudgeAfterElevatedRun(i, InstallSteps[i].found(records->paths[i]), end);
 }
 
-// The box of the steps that did not do their part.
+// The box of the steps that did not do their part; where the installer's
+// own file kept the elevated run from starting, its path, as it was started.
 void ReportFailures(const StepRecords& records) {
     StepFailure failures[StepCount];
     size_t count = 0;
+    bool ownFile = false;
     for (size_t i = 0; i < StepCount; i++)
-        if (records.outcomes[i].cause != CauseNone)
+        if (records.outcomes[i].cause != CauseNone) {
             failures[count++] = {InstallSteps[i].text, records.paths[i], records.outcomes[i], ""};
-    ShowInstallReport(failures, count);
+            ownFile |= records.outcomes[i].cause == CauseOwnFileChanged;
+        }
+    bool exact;
+    ShowInstallReport(failures, count, HeapBlock(SystemText(ownFile ? ProgramPath().wide : L"", &exact)));
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ const char* CauseText(FailureCause cause) {
     case CauseElevatedRunEndedEarly: return "提升权限的安装进程提前结束";
     case CauseProgramFilesNotSystems: return "提升权限后的 ProgramFiles 不是系统的程序文件夹";
     case CauseOwnFileChanged: return "安装程序文件已不在原处或已被替换";
+    case CauseTargetUnusable: return "目标程序的路径无法使用";
     case CauseNone:
     case CauseSystemError:
     case CauseFolderRefused:
@@ -68,37 +69,20 @@ struct Line {
     int32_t Width(TextSource source, const char* text) const { return Width(source, text, strlen(text)); }
 };
 
-// One line of the report: the step, then the path (shortened to fit) and the reason in brackets,
-// or the reason alone where the step has no path.
-void PutLine(const Line& out, const StepFailure& failure) {
-    char code[32];
-    TextSource reasonSource = TextProgram;
-    const char* reason = CauseText(failure.outcome.cause);
-    if (!reason && failure.systemMessage && failure.systemMessage[0]) {
-        reason = failure.systemMessage;
-        reasonSource = TextWords;
-    }
-    if (!reason) {
-        // The system has no words for it: its code, an HRESULT in hex as the system writes those.
-        TextBuilder text = StartText(code, sizeof code);
-        PutText(&text, "错误代码 ");
-        if (failure.outcome.error >> 31)
-            PutHex(&text, failure.outcome.error);
-        else
-            PutDecimal(&text, failure.outcome.error);
-        reason = code;
-    }
-    out.Put(TextProgram, failure.step);
+// One line of the report: what it names, then the path (shortened to fit) and the reason in
+// brackets where it has one, or the reason alone where it has no path.
+void PutLine(const Line& out, const char* what, const char* path, TextSource reasonSource,
+             const char* reason) {
+    out.Put(TextProgram, what);
     out.Put(TextProgram, "：");
-    if (!failure.path[0]) {
+    if (!path[0]) {
         out.Put(reasonSource, reason);
         return;
     }
-    const char* path = failure.path;
     size_t length = strlen(path);
     CharacterSize size = out.sink.characterSize;
-    int32_t fixed = out.Width(TextProgram, failure.step) + out.Width(TextProgram, "：（）") +
-                    out.Width(reasonSource, reason);
+    int32_t fixed = out.Width(TextProgram, what) + out.Width(TextProgram, "：") +
+                    (reason ? out.Width(TextProgram, "（）") + out.Width(reasonSource, reason) : 0);
     Shortened kept = {length, length};
     if (fixed + out.Width(TextSystem, path, length) > out.sink.limit) {
         // The most of the path that fits, found by halving: a wider part never measures narrower.
@@ -119,23 +103,53 @@ void PutLine(const Line& out, const StepFailure& failure) {
         out.Put(TextProgram, Ellipsis);
         out.Put(TextSystem, path + kept.tail, length - kept.tail);
     }
+    if (!reason) return;
     out.Put(TextProgram, "（");
     out.Put(reasonSource, reason);
     out.Put(TextProgram, "）");
 }
 
+// A failed step's line, with the reason the cause gives where it says more
+// than the system does.
+void PutStepLine(const Line& out, const StepFailure& failure) {
+    char code[32];
+    TextSource reasonSource = TextProgram;
+    const char* reason = CauseText(failure.outcome.cause);
+    if (!reason && failure.systemMessage && failure.systemMessage[0]) {
+        reason = failure.systemMessage;
+        reasonSource = TextWords;
+    }
+    if (!reason) {
+        // The system has no words for it: its code, an HRESULT in hex as the system writes those.
+        TextBuilder text = StartText(code, sizeof code);
+        PutText(&text, "错误代码 ");
+        if (failure.outcome.error >> 31)
+            PutHex(&text, failure.outcome.error);
+        else
+            PutDecimal(&text, failure.outcome.error);
+        reason = code;
+    }
+    PutLine(out, failure.step, failure.path, reasonSource, reason);
+}
+
 }  // namespace
 
-void BuildInstallReport(const StepFailure* failures, size_t count, const ReportSink& sink) {
+void BuildInstallReport(const StepFailure* failures, size_t count, const char* ownFile,
+                        const ReportSink& sink) {
     const Line out = {sink};
     out.Put(TextProgram, "以下步骤未能完成：");
     bool refused = false, declined = false, notStarted = false;
     for (size_t i = 0; i < count; i++) {
         out.Put(TextProgram, "\r\n");
-        PutLine(out, failures[i]);
+        PutStepLine(out, failures[i]);
         refused |= failures[i].outcome.cause == CauseFolderRefused;
         declined |= failures[i].outcome.cause == CauseElevationDeclined;
         notStarted |= failures[i].outcome.cause == CauseElevationNotStarted;
+    }
+    // Not under a step, as if that step had tried to write it.
+    if (ownFile[0]) {
+        out.Put(TextProgram, "\r\n");
+        PutLine(out, "安装程序文件", ownFile, TextProgram, nullptr);
     }
     auto putHint = [&](bool wanted, const char* hint) {
         if (!wanted) return;

@@ -31,9 +31,11 @@ struct ReportSink {
     int32_t limit;  // the widest a line may be
 };
 
-// The report: a line a failed step, then what may help. A line wider than
-// the limit has its path shortened in the middle.
-void BuildInstallReport(const StepFailure* failures, size_t count, const ReportSink& sink);
+// The report: a line a failed step, then the installer's own file where it
+// is not "" (in the system's code page), then what may help. A line wider
+// than the limit has its path shortened in the middle.
+void BuildInstallReport(const StepFailure* failures, size_t count, const char* ownFile,
+                        const ReportSink& sink);
 
 // A path as Windows writes it: "\" between the parts, a run of separators
 // as one (a leading "\\" of a network path kept). out holds strlen(path) + 1

@@ -45,7 +45,7 @@ int32_t MeasurePiece(void* context, TextSource source, const char* text, size_t 
 
 }  // namespace
 
-void ShowInstallReport(StepFailure* failures, size_t count) {
+void ShowInstallReport(StepFailure* failures, size_t count, const char* ownFile) {
     // The system's words for each error, UTF-8; on the heap, as the frame
     // stays under a page.
     constexpr uint32_t MessageBytes = 3 * 256;
@@ -92,6 +92,6 @@ void ShowInstallReport(StepFailure* failures, size_t count) {
     text[0] = 0;
     const ReportSink sink = {PutPiece, MeasurePiece, SystemCharacterSize, &report,
                              GetSystemMetrics(SM_CXSCREEN) * 3 / 4};
-    BuildInstallReport(failures, count, sink);
+    BuildInstallReport(failures, count, ownFile, sink);
     ShowErrorBox(MainWindow, "安装未完成", report.text);
 }

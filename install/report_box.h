@@ -9,4 +9,5 @@
 // worked on and its outcome; each failure's path becomes the path as Windows
 // writes it (the temporary's, where what stands in the way stands there) and
 // its systemMessage the system's words for its error, for the box's life.
-void ShowInstallReport(StepFailure* failures, size_t count);
+// ownFile is the installer's own path where a step failed for it, else "".
+void ShowInstallReport(StepFailure* failures, size_t count, const char* ownFile);

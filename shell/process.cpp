@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "shell/characters.h"
 #include "shell/error_text.h"
 #include "shell/program_path.h"
 
@@ -84,6 +85,23 @@ wchar_t* WidenText(const char* text, uint32_t codePage) {
     return wide;
 }
 
+char* SystemText(const wchar_t* text, bool* exact) {
+    // UTF-8 holds every character; only a lone surrogate has no form there.
+    bool utf8 = GetACP() == CP_UTF8;
+    BOOL defaulted = FALSE;
+    auto convert = [&](DWORD flags, char* out, int size) {
+        return WideCharToMultiByte(CP_ACP, flags, text, -1, out, size, nullptr, utf8 ? nullptr : &defaulted);
+    };
+    DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    int size = convert(flags, nullptr, 0);
+    *exact = size && !defaulted;
+    // A lone surrogate, which UTF-8 then writes as U+FFFD.
+    if (!size && utf8) size = convert(flags = 0, nullptr, 0);
+    char* narrow = (char*)AllocateBlock((uint32_t)(size ? size : 1));
+    if (!convert(flags, narrow, size)) narrow[0] = 0;
+    return narrow;
+}
+
 const ProgramPathTexts& ProgramPath() {
     static ProgramPathTexts path;
     static bool fetched;
@@ -96,7 +114,5 @@ const ProgramPathTexts& ProgramPath() {
         return path;
     }
     RepairSharePath(path.wide);
-    if (!WideCharToMultiByte(CP_ACP, 0, path.wide, -1, path.narrow, MAX_PATH, nullptr, nullptr))
-        path.narrow[0] = 0;
     return path;
 }

@@ -41,12 +41,16 @@ size_t SystemCharacterSize(unsigned char lead);
 // The UTF-16 of a text in that code page, for the wide entry points, which
 // show it right under any system code page; a new heap block.
 wchar_t* WidenText(const char* text, uint32_t codePage);
+// A UTF-16 text in the system's code page, a new heap block. Where that code
+// page lacks one of its characters, the code page's default character stands
+// for it and exact is cleared: never a look-alike, as "L" for "Ł", which may
+// name another folder.
+char* SystemText(const wchar_t* text, bool* exact);
 
 // The installer's own path as the process was started with it, Wine's share
 // path repaired (shell/program_path.h), in MAX_PATH units; fetched once.
 struct ProgramPathTexts {
-    uint32_t error;  // 0, or the system's error fetching it: then both are ""
+    uint32_t error;  // 0, or the system's error fetching it: then the path is ""
     wchar_t wide[260];
-    char narrow[260];  // in the system's code page; "" where it does not fit
 };
 const ProgramPathTexts& ProgramPath();

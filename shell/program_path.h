@@ -1,18 +1,12 @@
-// The installer's own path: split into its folder and its file name, and
-// put in the forms the Win32 file functions take.
+// The installer's own path: its folder, and the forms the Win32 file
+// functions take.
 #pragma once
 #include <stddef.h>
 
-#include "shell/characters.h"
-
-struct ProgramPathSplit {
-    size_t folderLength;  // the folder is path[0, folderLength), no trailing "\"
-    size_t nameOffset;    // the file name starts here
-};
-
-// Splits at the last "\" that is not the trail byte of a double-byte
-// character of the path's code page.
-ProgramPathSplit SplitProgramPath(const char* path, CharacterSize size);
+// How much of the path, in UTF-16, is its folder: what comes before the last
+// "\", but for a drive's root, which keeps it ("C:\"; "C:" alone names the
+// drive's current folder). 0 where it has no "\".
+size_t ProgramFolderLength(const wchar_t* path);
 
 // Wine names a program started from a share by its NT path without the
 // "\??\", "UNC\server\share\…", which no Win32 call opens: in place, the

@@ -23,12 +23,13 @@ ApplicationState app;
 // own folder, whatever folder it was started from, and nothing is read from
 // the carried blocks before the whole file is checked.
 void PrepareRun() {
-    const char* path = ProgramPath().narrow;
-    ProgramPathSplit split = SplitProgramPath(path, SystemCharacterSize);
-    char folder[MAX_PATH];
-    memcpy(folder, path, split.folderLength);
-    folder[split.folderLength] = 0;
-    SetCurrentDirectoryA(folder);
+    // In UTF-16, which holds a path that fits MAX_PATH in any code page.
+    const wchar_t* path = ProgramPath().wide;
+    WCHAR folder[MAX_PATH];
+    size_t length = ProgramFolderLength(path);
+    memcpy(folder, path, length * sizeof(WCHAR));
+    folder[length] = 0;
+    SetCurrentDirectoryW(folder);
     OpenCarried();
 }
 
@@ -80,11 +81,17 @@ void ShutdownRuntime() {
 // Without SetDefaultDllDirectories, the DLLs that Windows loads by name
 // after the process has started: the LZMA SDK's list for its installer,
 // which makes the same calls (a window and its theme, COM, the shell and
-// its links). Those the installer imports are KnownDLLs, always taken from
-// the system folder.
+// its links), and ntmarta.dll, which the security calls behind making a
+// folder load, as NSIS's list has it. Those the installer imports are
+// KnownDLLs, always taken from the system folder.
 constexpr char LaterSystemDlls[] =
     "uxtheme.dll\0dwmapi.dll\0userenv.dll\0setupapi.dll\0apphelp.dll\0propsys.dll\0cryptbase.dll\0"
-    "oleacc.dll\0clbcatq.dll\0version.dll\0";
+    "oleacc.dll\0clbcatq.dll\0version.dll\0ntmarta.dll\0";
+
+// Where what a system DLL imports is searched for: the system folder alone,
+// unless Windows 7 lacks its 2011 loader update, which brought that flag;
+// there the DLL's own folder comes first, then the usual search.
+DWORD systemDllSearch = LOAD_LIBRARY_SEARCH_SYSTEM32;
 
 }  // namespace
 
@@ -120,19 +127,18 @@ void RestrictDllSearchByLoadingFirst() {
     // first in it, so each DLL that Windows loads by name later is loaded
     // now, from the system folder, and a later load by name finds it loaded.
     SetDllDirectoryA("");
+    systemDllSearch = LOAD_WITH_ALTERED_SEARCH_PATH;
     for (const char* name = LaterSystemDlls; *name; name += strlen(name) + 1) LoadSystemDll(name);
 }
 
 void* LoadSystemDll(const char* name) {
-    // What the DLL imports is searched for in its own folder first, not in
-    // the application's.
     WCHAR path[MAX_PATH];
     UINT length = GetSystemDirectoryW(path, MAX_PATH);
     size_t nameLength = strlen(name);
     if (!length || length + 1 + nameLength >= MAX_PATH) return nullptr;
     path[length++] = '\\';
     for (size_t i = 0; i <= nameLength; i++) path[length + i] = (unsigned char)name[i];
-    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return LoadLibraryExW(path, nullptr, systemDllSearch);
 }
 
 void (*ShellFunction(const char* name))() {

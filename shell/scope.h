@@ -118,20 +118,20 @@ private:
     void* view_;
 };
 
-// The process's environment block, freed at the end; nullptr when the
+// The process's environment block in UTF-16, freed at the end; nullptr when the
 // system gave none.
 class EnvironmentBlock {
 public:
-    EnvironmentBlock() : block_(GetEnvironmentStringsA()) {}
+    EnvironmentBlock() : block_(GetEnvironmentStringsW()) {}
     ~EnvironmentBlock() {
-        if (block_) FreeEnvironmentStringsA(block_);
+        if (block_) FreeEnvironmentStringsW(block_);
     }
     EnvironmentBlock(const EnvironmentBlock&) = delete;
     EnvironmentBlock& operator=(const EnvironmentBlock&) = delete;
-    operator const char*() const { return block_; }
+    operator const wchar_t*() const { return block_; }
 
 private:
-    char* block_;
+    wchar_t* block_;
 };
 
 // A COM interface pointer, released at the end; out() receives a new one.

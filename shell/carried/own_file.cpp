@@ -35,10 +35,24 @@ uint32_t CheckOwnFile() {
 }
 
 uint32_t OwnFilePath(wchar_t (&path)[MAX_PATH]) {
-    DWORD length = GetFinalPathNameByHandleW(held, path, MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (!length) return GetLastError();
-    if (length >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
-    PlainFinalPath(path);
+    // Room for a path of MAX_PATH with the longest prefix the final path
+    // puts before it and PlainFinalPath takes away, "\\?\UNC\" for "\\".
+    constexpr DWORD FinalUnits = MAX_PATH + 6;
+    WCHAR final[FinalUnits];
+    DWORD length = GetFinalPathNameByHandleW(held, final, FinalUnits, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length && length < FinalUnits) {
+        PlainFinalPath(final);
+        length = (DWORD)wcslen(final);
+        if (length < MAX_PATH) {
+            memcpy(path, final, (length + 1) * sizeof(WCHAR));
+            return 0;
+        }
+    }
+    // A volume with no drive letter (some encrypted containers, RAM disks,
+    // cloud drives) gives the file no such path: the one it was started by.
+    const ProgramPathTexts& started = ProgramPath();
+    if (started.error) return started.error;
+    memcpy(path, started.wide, sizeof path);
     return 0;
 }
 

@@ -11,8 +11,9 @@
 uint32_t CheckOwnFile();
 
 // The held file's path as the system names it now, without "\\?\" where
-// the path allows (shell/program_path.h), in MAX_PATH units: 0, or the
-// system's error.
+// the path allows (shell/program_path.h), in MAX_PATH units; where the
+// system gives none that fits, the path it was started by, which may name
+// another file by now (OwnFileAt tells): 0, or the system's error.
 uint32_t OwnFilePath(wchar_t (&path)[260]);
 
 // Whether the file at path is the held one: 0; the system's error finding

@@ -61,7 +61,9 @@ add_e2e_test(faults test_faults.py E2E_HOLD_FILE=$<TARGET_FILE:hold_file>
     E2E_SIGNED_INSTALLER=${SIGNING_WORK}/VelkorinSetup.exe FIXTURES signed)
 add_e2e_test(elevation test_elevation.py E2E_LIMITED=$<TARGET_FILE:installer_limited>
     E2E_HOLD_FILE=$<TARGET_FILE:hold_file>)
-add_e2e_test(codepages test_codepages.py E2E_WIN7=$<TARGET_FILE:installer_win7>)
+# The links opened by the shell start the harness's window program in the executable's place.
+add_e2e_test(codepages test_codepages.py E2E_WIN7=$<TARGET_FILE:installer_win7>
+    E2E_LIMITED=$<TARGET_FILE:installer_limited> E2E_PLAIN_WINDOW=$<TARGET_FILE:plain_window>)
 add_e2e_test(accessibility test_accessibility.py DOWNLOAD_PAGE_ADDRESS=${DOWNLOAD_PAGE_ADDRESS})
 
 # A DLL that logs its load and refuses it, planted beside the installer under

@@ -12,14 +12,19 @@ program's folder first), and the four runs are made again: none may load a DLL
 from the installer's folder, by the trace or by the marker's own log, and each
 must end as it did.
 
+A DLL the installer loads by its full path in the system folder has what it
+imports searched for in the system folder alone, as Wine's loader traces
+each search (WINEDEBUG=+module).
+
 OldLoaderTest does the same with the test-only installer_win7
 (E2E_WIN7), whose search goes as on Windows 7 without its 2011 loader
 update, where the application's folder stays first in the search: each DLL
 that Windows would load by name later must already have been loaded from the
-system folder. Wine's display driver is left out there, since Windows has
-none of it: the application's folder being first, its marker is what this
-build loads (measured: and uxtheme.dll's too, before the installer loaded
-the system's first).
+system folder, and each is asked for there at start, those Wine lacks
+(ntmarta.dll, cryptbase.dll, clbcatq.dll) too. Wine's display driver is
+left out there, since Windows has none of it: the application's folder
+being first, its marker is what this build loads (measured: and
+uxtheme.dll's too, before the installer loaded the system's first).
 """
 import os
 import re
@@ -60,6 +65,13 @@ PATHS = ["start", "install", "note", "reader"]
 CLOSE_CENTRE = (482, 17)
 NOTE_POINT = (300, 355)
 LOADED = re.compile(r'^([0-9a-f]+):[0-9a-f]+:trace:loaddll:build_module Loaded L"(.*)" at [0-9A-F]+: \w+$')
+# A load by the system folder's path, and the folders searched for what the DLL imports.
+SEARCHED = re.compile(r'^([0-9a-f]+):[0-9a-f]+:trace:module:load_dll looking for L"(c:\\\\windows\\\\system32\\\\[^"]+)" '
+                      r'in L"([^"]*)"$', re.IGNORECASE)
+# What Windows 7 loads by name after the process has started, which the old loader's build loads first: the LZMA
+# SDK's list for its installer and NSIS's ntmarta.dll, which the security calls behind making a folder load.
+LOADED_LATER = ["uxtheme.dll", "dwmapi.dll", "userenv.dll", "setupapi.dll", "apphelp.dll", "propsys.dll",
+                "cryptbase.dll", "oleacc.dll", "clbcatq.dll", "version.dll", "ntmarta.dll"]
 
 
 class DllSearchTest(InstallTestCase):
@@ -83,16 +95,18 @@ class DllSearchTest(InstallTestCase):
     def installer_under_test(cls):
         return cls.installer
 
-    def run_path(self, path, planted=()):
+    def run_path(self, path, planted=(), searched=None):
         """Runs the installer's copy through a path with the loader's trace, Wine told to prefer a native
         DLL of each planted name. Gives the paths of the DLLs its process loaded, in lower case, and what
-        went otherwise than a normal run of the path, or None."""
+        went otherwise than a normal run of the path, or None; with a list as searched, adds to it each load
+        by a path in the system folder, in lower case, with the folders searched for its imports."""
         self.setUp()  # each run starts from a machine without an installation
         if os.path.exists(self.browser_log):
             os.remove(self.browser_log)
         names = [name[:-4] if name.endswith(".dll") else name for name in planted]
         defaults = self.session.env()["WINEDLLOVERRIDES"]
-        wine_env = {"WINEDEBUG": "+pid,+loaddll", "MARKER_LOG": windows_path(self.marker_log),
+        wine_env = {"WINEDEBUG": "+pid,+loaddll" + (",+module" if searched is not None else ""),
+                    "MARKER_LOG": windows_path(self.marker_log),
                     "WINEDLLOVERRIDES": f"{','.join(names)}=n,b;{defaults}" if names else defaults}
         program = self.session.start_program(self.copy, wine_env=wine_env)
         self.addCleanup(program.kill)
@@ -107,6 +121,10 @@ class DllSearchTest(InstallTestCase):
         own = windows_path(self.copy).lower()
         pids = {pid for pid, dll in loads if dll == own}
         self.assertEqual(1, len(pids), f"expected one process of the installer in the {path} run's trace")
+        if searched is not None:
+            searches = [SEARCHED.match(line) for line in program.output().splitlines()]
+            searched += [(m.group(2).replace("\\\\", "\\").lower(), m.group(3).replace("\\\\", "\\").lower())
+                         for m in searches if m and m.group(1) in pids]
         return [dll for pid, dll in loads if pid in pids and dll != own], failure
 
     def drive(self, program, path):
@@ -151,6 +169,20 @@ class DllSearchTest(InstallTestCase):
                 self.assertIsNone(failure, f"the {path} run with markers")
 
 
+    def test_what_a_system_dll_imports_is_searched_for_in_the_system_folder_alone(self):
+        searched = []
+        for path in ("install", "reader"):
+            _, failure = self.run_path(path, searched=searched)
+            self.assertIsNone(failure, f"the {path} run")
+        names = {dll.rsplit("\\", 1)[-1] for dll, _ in searched}
+        self.assertTrue({"shell32.dll", "oleacc.dll"} <= names, f"expected the shell and oleacc loaded by their "
+                        f"paths, got {sorted(names)}")
+        wider = [(dll, folders) for dll, folders in searched
+                 if {folder.rstrip("\\") for folder in folders.split(";")} != {SYSTEM_FOLDER.rstrip("\\")}]
+        self.assertEqual([], wider, "expected every DLL loaded by its path to have its imports searched for in "
+                         "the system folder alone")
+
+
 class OldLoaderTest(DllSearchTest):
     unplanted = WINE_ONLY
     # Among what Windows 7 may load by name later, so loaded from the system folder at every start.
@@ -159,6 +191,22 @@ class OldLoaderTest(DllSearchTest):
     @classmethod
     def installer_under_test(cls):
         return os.environ["E2E_WIN7"]
+
+    # Windows 7 without its loader update knows no flag for it.
+    test_what_a_system_dll_imports_is_searched_for_in_the_system_folder_alone = None
+
+    def test_what_windows_7_loads_by_name_later_is_asked_for_at_start_in_the_system_folder(self):
+        """By its path there, which is searched first for what it imports: the DLL's own folder."""
+        searched = []
+        _, failure = self.run_path("start", searched=searched)
+        self.assertIsNone(failure, "the start run")
+        first = {}
+        for dll, folders in searched:
+            first.setdefault(dll, folders.split(";")[0].rstrip("\\"))
+        self.assertEqual({SYSTEM_FOLDER + name: SYSTEM_FOLDER.rstrip("\\") for name in LOADED_LATER},
+                         {dll: folder for dll, folder in first.items() if dll.rsplit("\\", 1)[-1] in LOADED_LATER},
+                         "expected each DLL Windows 7 loads by name later asked for at start by its path in the "
+                         "system folder, which is searched first for what it imports")
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@ its environment, so a folder that refuses the user refuses it too.
 import concurrent.futures
 import os
 import shutil
+import tempfile
 import time
 import unittest
 
@@ -89,22 +90,22 @@ class ElevationTestCase(InstallTestCase):
     def release(self):
         os.remove(self.held)
 
-    def assertBoxAndEscape(self, failures, processes, target=TARGET):
-        """The box lists the failures; the links to target are made all the same; Escape then ends the
-        installer with 0."""
-        self.assertEqual(self.expected_box(failures), self.read_box())
+    def assertBoxAndEscape(self, failures, processes, target=TARGET, administrator=False, own_file=None):
+        """The box lists the failures (with the administrator's hint, the installer's own file, where told);
+        the links to target are made all the same; Escape then ends the installer with 0."""
+        self.assertEqual(self.expected_box(failures, administrator, own_file), self.read_box())
         self.assertLinks(target)
         self.session.key(self.window, "Escape")
         self.assertEqual(0, self.program.full_exit_code(), "expected exit code 0 after Escape")
         self.assertProcesses(processes)
 
-    def assertMachineWideStepsFail(self, reason, processes, second_reason=None):
+    def assertMachineWideStepsFail(self, reason, processes, second_reason=None, administrator=False):
         """A click: the box lists both Program Files steps failed, the second for the reason of the first
         unless told otherwise, the links are made all the same, one elevated run was asked for; Escape then
         ends the installer with 0."""
         self.session.click(self.window, *INSTALL_CENTRE)
         failures = [("创建安装文件夹", FOLDER_TEXT, reason), ("写入程序文件", EXE_TEXT, second_reason or reason)]
-        self.assertBoxAndEscape(failures, processes)
+        self.assertBoxAndEscape(failures, processes, administrator=administrator)
         self.assertFalse(os.path.exists(self.folder), "expected no install folder")
         self.assertElevatedRunsAskedFor(1)
 
@@ -133,12 +134,14 @@ class ElevationTest(ElevationTestCase):
 
     def test_temporary_left_in_a_refusing_folder_goes_to_the_elevated_run(self):
         """What a killed elevated install leaves in Program Files: its temporary, which the user may not
-        clear, so the executable's step goes to the elevated run. Under Wine that run is refused too."""
+        clear, so the executable's step goes to the elevated run. Under Wine that run is refused too, and
+        its token, the test build's, says it lacks the rights: an administrator's account may help."""
         write_bytes(temporary(self.exe), OLD_BYTES)
         self.read_only(self.folder)
         self.start_limited()
         self.session.click(self.window, *INSTALL_CENTRE)
-        self.assertEqual(self.expected_box([("写入程序文件", EXE_TEXT, ACCESS_DENIED)]), self.read_box())
+        self.assertEqual(self.expected_box([("写入程序文件", EXE_TEXT, ACCESS_DENIED)], administrator=True),
+                         self.read_box())
         self.assertElevatedRunsAskedFor(1)
         self.assertEqual([temporary(PROGRAM_NAME)], os.listdir(self.folder), "expected the temporary alone")
         self.assertTrue(read_bytes(temporary(self.exe)) == OLD_BYTES, "expected the temporary as it was")
@@ -188,18 +191,51 @@ class ElevationTest(ElevationTestCase):
         self.assertEqual([windows_path(os.path.realpath(exe))], self.traced("elevated run from "))
         self.assertFinishEnds()
 
+    def test_where_the_final_path_does_not_fit_the_elevated_run_starts_from_the_path_it_was_started_by(self):
+        """The installer on a share whose Unix folder's path is longer than MAX_PATH: Wine names the file's
+        final path by drive Z:, which does not fit, as a volume without a drive letter gives none; the run
+        starts from the share's path."""
+        folder = tempfile.mkdtemp(prefix="deep-share-", dir=os.path.dirname(self.session.prefix))
+        self.addCleanup(shutil.rmtree, folder)
+        deep = os.path.join(folder, *["a-folder-deep-down-" * 4] * 4)
+        os.makedirs(deep)
+        self.assertGreater(len(windows_path(deep)), 260, "expected a folder whose path does not fit MAX_PATH")
+        exe = shutil.copy(limited(), deep)
+        servers = os.path.join(self.session.prefix, "dosdevices", "unc", "server")
+        os.makedirs(servers)
+        self.addCleanup(shutil.rmtree, os.path.dirname(servers))
+        os.symlink(deep, os.path.join(servers, "share"))
+        started = "\\\\server\\share\\" + os.path.basename(exe)
+        self.start_limited(exe=exe, windows_exe=started, refuse="1")
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.wait_finish_shown()
+        # As Wine names a program started from a share, in the elevated run too.
+        self.assertEqual(["UNC" + started[1:]], self.traced("elevated run from "))
+        self.assertFinishEnds()
 
-# /elevated started by hand with its ProgramFiles: (situation, the value, whether it is the system's folder).
+
+# /elevated started by hand with its ProgramFiles: (situation, the value, whether it is the system's folder). The
+# system's is that folder in any form that Windows resolves to it (its short name: install_tests).
 PROGRAM_FILES_BY_HAND = [
     ("ProgramFiles another folder", "C:\\Elsewhere", False),
     ("ProgramFiles unset", None, False),
     ("ProgramFiles a folder inside the system's", "C:\\Program Files\\Common Files", False),
     ("ProgramFiles the system's in other letters with a separator after it", "c:\\PROGRAM FILES\\", True),
     ("ProgramFiles the system's by way of another folder", "C:\\windows\\..\\Program Files", True),
+    ("ProgramFiles the system's with a space after it", "C:\\Program Files ", True),
+    ("ProgramFiles the system's as a path that Windows takes as it is", "\\\\?\\C:\\Program Files", True),
+    ("ProgramFiles the system's as a device path", "\\\\.\\C:\\Program Files", True),
+]
+# The first run's ProgramFiles in forms of the system's folder that its steps' paths resolve as well, so the
+# elevated run is asked for: (situation, the value).
+SYSTEMS_IN_OTHER_FORMS = [
+    ("The system's folder in other letters goes to the elevated run", "c:\\PROGRAM FILES\\"),
+    ("The system's folder as a device path goes to the elevated run", "\\\\.\\C:\\Program Files"),
 ]
 
 
 @test_per_row(PROGRAM_FILES_BY_HAND, "check_by_hand")
+@test_per_row(SYSTEMS_IN_OTHER_FORMS, "check_other_form")
 class ProgramFilesTest(ElevationTestCase):
     """The elevated run writes into the system's Program Files only, and only when its own ProgramFiles, which
     the user may set on Windows, names that folder too; the first run asks for it only then."""
@@ -230,8 +266,9 @@ class ProgramFilesTest(ElevationTestCase):
                                 target=shown_path(exe_text(folder)))
         self.assertElevatedRunsAskedFor(0)
 
-    def test_the_system_s_folder_in_other_letters_goes_to_the_elevated_run(self):
-        self.start_limited({"ProgramFiles": "c:\\PROGRAM FILES\\"}, refuse="1")
+    def check_other_form(self, row):
+        _, value = row
+        self.start_limited({"ProgramFiles": value}, refuse="1")
         self.session.click(self.window, *INSTALL_CENTRE)
         self.wait_finish_shown()
         self.assertElevatedRunsAskedFor(1)
@@ -403,8 +440,8 @@ class DuringTheRunTest(ElevationTestCase):
         self.start_limited(exe=exe, windows_exe=own, refuse="1")
         change(self, exe)
         self.session.click(self.window, *INSTALL_CENTRE)
-        self.assertBoxAndEscape([("创建安装文件夹", own, OWN_FILE_CHANGED), ("写入程序文件", own, OWN_FILE_CHANGED)],
-                                processes=1)
+        self.assertBoxAndEscape([("创建安装文件夹", FOLDER_TEXT, OWN_FILE_CHANGED), ("写入程序文件", EXE_TEXT, OWN_FILE_CHANGED)],
+                                processes=1, own_file=own)
         self.assertFalse(os.path.exists(self.folder), "expected no install folder")
         self.assertElevatedRunsAskedFor(1)
 
@@ -450,12 +487,13 @@ class DuringTheRunTest(ElevationTestCase):
 
 class RefusedTooTest(Unprivileged, ElevationTestCase):
     """An unprivileged user and a read-only Program Files: the elevated run, the same user under Wine, is
-    refused as the first was."""
+    refused as the first was, and says it lacks the rights, as a run without them does where Windows asks
+    for none (User Account Control off): an administrator's account may help."""
 
     def test_elevated_run_refused_too_fails_both_steps_and_the_links_are_made(self):
         self.read_only(self.program_files)
         self.start_limited()
-        self.assertMachineWideStepsFail(ACCESS_DENIED, processes=2, second_reason=EARLIER_STEP)
+        self.assertMachineWideStepsFail(ACCESS_DENIED, processes=2, second_reason=EARLIER_STEP, administrator=True)
 
 
 if __name__ == "__main__":

@@ -49,20 +49,24 @@ PF, DESKTOP_LINK, MENU = (shown_path(text) for text in (FOLDER_TEXT, DESKTOP_LIN
 MENU_LINK = shown_path(MENU_LINK_TEXT)
 
 
-def ansi_path(size):
+def ansi_path(size, folder="很长的路径" * 2):
     """A Program Files value of size bytes under C:\\ in the installer's ANSI code page, UTF-8 (its manifest
     asks for it; a Chinese character takes three bytes), in folders of at most 30 bytes, ending in ASCII to
     make up the count."""
     path = "C:"
     while size - len(path.encode()) > 31:
-        path += "\\" + "很长的路径" * 2
+        path += "\\" + folder
     return path + "\\" + "x" * (size - len(path.encode()) - 1)
 
 
 LONG_PROGRAM_FILES = ansi_path(261)
 # Program Files values where the executable's path is 258 bytes, which fits MAX_PATH with its NUL, and
-# 263 bytes, which does not, while the install folder (247 bytes) still does.
+# 260 bytes in Chinese or in ASCII and 263 bytes, which do not, while the install folder (244 to 247 bytes)
+# still does.
 FITS_PROGRAM_FILES, OVER_PROGRAM_FILES = ansi_path(233), ansi_path(238)
+JUST_OVER_PROGRAM_FILES, ASCII_OVER_PROGRAM_FILES = ansi_path(235), ansi_path(235, "long-ascii-folder")
+# A link's line where the link cannot point at the executable's path: the target is what fails.
+TARGET_UNUSABLE = "目标程序的路径无法使用"
 
 
 def link(target):
@@ -147,6 +151,10 @@ ROWS = [
     Row("executable and desktop link symbolic links to a user's files", "symlinks_at_targets", None, [],
         installed(PF)),
     Row("temporary files left by a killed install", "killed_install", None, [], installed(PF)),
+    # Four installs killed each between making a file of its own to clear a temporary with and using it: every
+    # name of the installer's own beside the temporaries taken by such a file, empty. They go, and the install
+    # does its work.
+    Row("files of the installer's own left by four killed installs", "own_names_left", None, [], installed(PF)),
     # A name planted at a temporary goes, never the file it names: the user's files keep their bytes.
     Row("the temporaries hard links to a user's files", "hard_links_at_temporaries", None, [], installed(PF)),
     Row("the temporaries symbolic links to a user's files", "symlinks_at_temporaries", None, [], installed(PF)),
@@ -169,27 +177,33 @@ ROWS = [
         [("写入程序文件", temporary(EXE_TEXT), FILE_EXISTS), ("创建桌面快捷方式", temporary(DESKTOP_LINK_TEXT), FILE_EXISTS)],
         dict({path: what for path, what in installed(PF).items() if path not in (DESKTOP_LINK, TARGET)},
              **{temporary(TARGET): EARLIER, temporary(DESKTOP_LINK): EARLIER},
-             **{name: USERS for name in own_names(temporary(TARGET))})),
+             **{name: USERS for name in own_names(temporary(TARGET)) + own_names(temporary(DESKTOP_LINK))[1:]},
+             **{own_names(temporary(DESKTOP_LINK))[0]: "symbolic link to notes.txt"})),
     # Without it the install folder is "/Velkorin" on the installer's own drive.
     Row("ProgramFiles unset", "own_drive_only", {"ProgramFiles": None}, [], installed(install_folder("M:\\"))),
     # Wine names a program started from a share "UNC\\server\\share\\…", which it cannot open as it is.
     Row("the installer started from a share", "from_share", None, [], installed(PF)),
-    # A link holds no target longer than MAX_PATH; the long paths are shortened in the middle in the box.
+    # A link holds no target longer than MAX_PATH: its line names the target as what fails, the executable's
+    # line why. The long paths are shortened in the middle in the box.
     Row("ProgramFiles longer than 260 bytes", None, {"ProgramFiles": LONG_PROGRAM_FILES},
         [("创建安装文件夹", folder_text(LONG_PROGRAM_FILES), PATH_NOT_FOUND),
          ("写入程序文件", exe_text(LONG_PROGRAM_FILES), FILENAME_TOO_LONG),
-         ("创建桌面快捷方式", DESKTOP_LINK_TEXT, FILENAME_TOO_LONG),
-         ("创建开始菜单快捷方式", MENU_LINK_TEXT, FILENAME_TOO_LONG)],
+         ("创建桌面快捷方式", DESKTOP_LINK_TEXT, TARGET_UNUSABLE),
+         ("创建开始菜单快捷方式", MENU_LINK_TEXT, TARGET_UNUSABLE)],
         {MENU: FOLDER}, shortened=True),
     # lnkinfo reads the parts' names in another code page than the installer's, UTF-8.
     Row("ProgramFiles of 233 bytes: the executable's path fits", "long_program_files",
         {"ProgramFiles": FITS_PROGRAM_FILES}, [], installed(install_folder(FITS_PROGRAM_FILES)), item_list=False),
-    Row("ProgramFiles of 238 bytes: the executable's path does not fit", "long_program_files",
-        {"ProgramFiles": OVER_PROGRAM_FILES},
-        [("写入程序文件", exe_text(OVER_PROGRAM_FILES), FILENAME_TOO_LONG),
-         ("创建桌面快捷方式", DESKTOP_LINK_TEXT, FILENAME_TOO_LONG),
-         ("创建开始菜单快捷方式", MENU_LINK_TEXT, FILENAME_TOO_LONG)],
-        {install_folder(OVER_PROGRAM_FILES): FOLDER, MENU: FOLDER}, shortened=True),
+] + [
+    Row(f"ProgramFiles of {situation}: the executable's path does not fit", "long_program_files",
+        {"ProgramFiles": value},
+        [("写入程序文件", exe_text(value), FILENAME_TOO_LONG),
+         ("创建桌面快捷方式", DESKTOP_LINK_TEXT, TARGET_UNUSABLE),
+         ("创建开始菜单快捷方式", MENU_LINK_TEXT, TARGET_UNUSABLE)],
+        {install_folder(value): FOLDER, MENU: FOLDER}, shortened=True)
+    for situation, value in (("235 bytes", JUST_OVER_PROGRAM_FILES), ("235 bytes in ASCII", ASCII_OVER_PROGRAM_FILES),
+                             ("238 bytes", OVER_PROGRAM_FILES))
+] + [
     Row("a second install over the first", "install_once", None, [], installed(PF)),
     Row("an earlier, different executable in place", "earlier_exe", None, [], installed(PF)),
     Row("pictures that are not BMPs: the background and the install button's", "bad_pictures", None, [], {},
@@ -416,6 +430,12 @@ class FaultCase(InstallTestCase):
         write_bytes(temporary(self.exe), self.payload[:109568])
         write_bytes(temporary(self.desktop_link), b"L" + bytes(75))
 
+    def own_names_left(self):
+        for left in (temporary(self.exe), temporary(self.desktop_link)):
+            write_bytes(left, OLD_BYTES)
+            for name in own_names(left):
+                write_bytes(name, b"")
+
     def leftover_on_read_only_desktop(self):
         write_bytes(temporary(self.desktop_link), OLD_BYTES)
         self.read_only_desktop()
@@ -465,13 +485,6 @@ class FaultCase(InstallTestCase):
     def own_drive_only(self):
         self.exe_copy = self.own_drive()
         self.roots["M:"] = os.path.dirname(self.exe_copy[0])
-
-    def install_once(self):
-        self.start()
-        self.session.click(self.window, *INSTALL_CENTRE)
-        self.wait_finish_shown()
-        self.session.click(self.window, *INSTALL_CENTRE)
-        self.assertEqual(0, self.program.exit_code(), "expected the first install to end with exit code 0")
 
     def earlier_exe(self):
         write_bytes(self.exe, OLD_BYTES)
@@ -567,29 +580,9 @@ class FaultCase(InstallTestCase):
 
     @staticmethod
     def install_path(path):
-        """A place the installer writes to, its temporaries included."""
+        """A place the installer writes to, its temporaries and its own names beside them included."""
         names = path.split("\\")
-        return FOLDER_NAME in names or names[-1] in (LINK_NAME, temporary(LINK_NAME))
-
-    def assertBoxShows(self, failures, text):
-        """The box lists the failed steps; a path may be shortened in the middle, as head…tail of it."""
-        expected = self.expected_lines(failures)
-        got = text.split("\r\n")
-
-        def matches(want, line):
-            if isinstance(want, str):
-                return want == line
-            before, path, after = want
-            if not (line.startswith(before) and line.endswith(after)):
-                return False
-            shown = line[len(before):len(line) - len(after)]
-            head, cut, tail = shown.partition("…")
-            return shown == path or (cut and head and tail and path.startswith(head) and path.endswith(tail) and
-                                     len(head) + len(tail) < len(path))
-
-        if len(expected) != len(got) or not all(map(matches, expected, got)):
-            self.assertEqual(self.expected_box(failures), text, "expected these lines, a path whole or "
-                             "shortened in the middle")
+        return FOLDER_NAME in names or names[-1] in [LINK_NAME, temporary(LINK_NAME)] + own_names(temporary(LINK_NAME))
 
     def assertScreenFilled(self, rect, colour):
         """Every pixel of the client rectangle has the colour, once the paint has come."""

@@ -3,12 +3,11 @@
 import os
 import shutil
 import struct
-import subprocess
 import unittest
 
 from tools.testing.carried import with_layout
-from tools.testing.harness import (WINDOW_CLASS, E2ETestCase, Program, Session, SessionTestCase, installer, poll,
-                                   test_per_row, windows_path)
+from tools.testing.harness import (WINDOW_CLASS, E2ETestCase, Session, SessionTestCase, installer, poll, test_per_row,
+                                   windows_path)
 from tools.formats.pack_layout import VERSION
 from tools.testing.places import SHARING_VIOLATION, hold, picture, put_on_share, read_bytes
 
@@ -106,18 +105,6 @@ class StartupTest(E2ETestCase):
         os.makedirs(path, exist_ok=True)
         return path
 
-    def start_in(self, exe, working_folder):
-        """Starts exe through the probe, as start_program does, but from another working folder."""
-        output_path = os.path.join(self.session.files.name, f"program{len(self.session.programs)}.out")
-        with open(output_path, "wb") as output:
-            process = subprocess.Popen(["wine", self.session.probe_exe, "run", windows_path(exe)],
-                                       cwd=working_folder, env=self.session.env(), stdin=subprocess.DEVNULL,
-                                       stdout=output, stderr=subprocess.STDOUT)
-        program = Program(process, output_path)
-        self.session.programs.append(program)
-        self.addCleanup(program.kill)
-        return program
-
     def start(self):
         program = self.session.start_program(self.installer)
         self.addCleanup(program.kill)
@@ -160,7 +147,8 @@ class StartupTest(E2ETestCase):
             with self.subTest(folder=folder, name=name):
                 exe = os.path.join(self.folder(folder), name)
                 shutil.copyfile(self.installer, exe)
-                program = self.start_in(exe, self.folder("elsewhere"))
+                program = self.session.start_program(exe, working_folder=self.folder("elsewhere"))
+                self.addCleanup(program.kill)
                 self.session.wait_window(program)
                 got = self.session.probe("cwd", WINDOW_CLASS)["cwd"]
                 expected = windows_path(os.path.dirname(exe))

@@ -8,7 +8,8 @@ folder is a read-only bind mount and the full disk a small tmpfs; both hold
 an installed.exe whose bytes must survive. A temporary that a killed install
 left, left.ex~, stands in the read-only folder, on a tmpfs without free
 inodes and in a folder where every name of the installer's own beside it is
-taken, one by a symbolic link to a user's file, which must stay a link. The links that the test program
+taken, two by symbolic links to a user's files, one of them empty as a file
+the installer leaves there would be: both must stay links, their files kept. The links that the test program
 saves are read again afterwards with lnkinfo, a parser independent of the
 shell that wrote them, and symbolic links at the install's names must have
 been replaced, not written through. Mounts are undone whatever happens.
@@ -37,9 +38,9 @@ INSTALLED = bytes(i % 251 for i in range(5000))
 SYMLINKS = {"Velkorin7.5.lnk": ("user-file.txt", b"a user's own notes\n"),
             "Quorvane7.5.exe": ("user-exe.txt", b"a user's own program\n")}
 LEFTOVER = ("left.ex~", b"left by a killed install\n")
-# The names the installer makes its own files under beside left.ex~, and the user's file the first points at.
+# The names the installer makes its own files under beside left.ex~, and the user's files the first two point at.
 OWN_NAMES = ["left.ex{", "left.ex}", "left.ex[", "left.ex]"]
-USER_FILE = ("notes.txt", b"a user's own notes\n")
+USER_FILES = [("notes.txt", b"a user's own notes\n"), ("empty.txt", b"")]
 
 
 def check_links(folder):
@@ -86,9 +87,10 @@ def put(folder, name_and_bytes):
 
 def take_own_names(folder):
     put(folder, LEFTOVER)
-    put(folder, USER_FILE)
-    os.symlink(USER_FILE[0], os.path.join(folder, OWN_NAMES[0]))
-    for name in OWN_NAMES[1:]:
+    for name, user_file in zip(OWN_NAMES, USER_FILES):
+        put(folder, user_file)
+        os.symlink(user_file[0], os.path.join(folder, name))
+    for name in OWN_NAMES[len(USER_FILES):]:
         put(folder, (name, b"a user's own file\n"))
 
 
@@ -113,7 +115,7 @@ def main():
         mount_without_inodes(no_inodes, mounted.append, lambda at: put(at, LEFTOVER))
 
         env = dict(os.environ, INSTALL_TEST_ENV_SET="C:\\Program Files", INSTALL_TEST_ENV_EMPTY="",
-                   INSTALL_TEST_ENV_GBK="D:\\誠", INSTALL_TEST_READONLY=windows_path(readonly),
+                   INSTALL_TEST_ENV_GBK="D:\\誠", INSTALL_TEST_ENV_POLISH="C:\\Łukasz", INSTALL_TEST_READONLY=windows_path(readonly),
                    INSTALL_TEST_FULL=windows_path(full), INSTALL_TEST_LINKS=windows_path(links),
                    INSTALL_TEST_SYMLINKS=windows_path(symlinks), INSTALL_TEST_NO_INODES=windows_path(no_inodes),
                    INSTALL_TEST_TAKEN=windows_path(taken))
@@ -134,9 +136,11 @@ def main():
         if not replaced:
             print(f"symbolic link check passed: {len(SYMLINKS)} links replaced")
         failures += replaced
-        if not os.path.islink(os.path.join(taken, OWN_NAMES[0])):
-            failures.append(f"{OWN_NAMES[0]}, a symbolic link to a user's file, is no longer one")
-            print("taken names check failed:", failures[-1])
+        for name, (user_file, _) in zip(OWN_NAMES, USER_FILES):
+            if not os.path.islink(os.path.join(taken, name)) or not os.path.exists(os.path.join(taken, user_file)):
+                failures.append(f"{name}, a symbolic link to the user's {user_file}, is no longer one, or the file "
+                                "is gone")
+                print("taken names check failed:", failures[-1])
         return result or (1 if failures else 0)
     finally:
         if xvfb:

@@ -74,7 +74,8 @@ void Trace(const char* line) {
 // exactly their paths, as the shipped code builds them.
 bool RefusedHere(const char* path) {
     if (ElevatedRunAsked() || !Asked("VELKORIN_LIMITED_REFUSE", nullptr)) return false;
-    HeapBlock programFiles(ReadEnvironmentText(ProgramFilesVariable));
+    bool exact;
+    HeapBlock programFiles(ReadEnvironmentText(ProgramFilesVariable, &exact));
     return strcmp(path, HeapBlock(JoinTexts(programFiles, InstallFolderSuffix))) == 0 ||
            strcmp(path, HeapBlock(JoinTexts(programFiles, InstallExeSuffix))) == 0;
 }

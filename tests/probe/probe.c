@@ -37,6 +37,9 @@
  *                           shown, and gives its owner, text, rectangle,
  *                           the screen size and its buttons
  *   probe ok TITLE          presses the OK button of that message box
+ *   probe open FILE         opens FILE (a link, say) as the shell opens it for
+ *                           a double click, with no box on a failure; gives
+ *                           whether the shell did
  *   probe message CODE      the system's text for error code CODE, as
  *                           FormatMessage gives it in this prefix's language
  *   probe syscolor INDEX    the system colour INDEX (COLOR_BTNFACE is 15) as
@@ -263,18 +266,21 @@ static int Posted(BOOL ok) {
     return ok ? 0 : 1;
 }
 
-static int Run(int count, char** args) {
+/* In UTF-16, so that paths and values of any code page pass whole. */
+static int Run(int count, WCHAR** args) {
     int exe = 0;
-    for (; strchr(args[exe], '='); exe++) {
-        char* equals = strchr(args[exe], '=');
+    for (; wcschr(args[exe], '='); exe++) {
+        WCHAR* equals = wcschr(args[exe], '=');
         *equals = 0;
-        SetEnvironmentVariableA(args[exe], equals[1] ? equals + 1 : NULL);
+        SetEnvironmentVariableW(args[exe], equals[1] ? equals + 1 : NULL);
     }
-    char line[4096];
-    int length = snprintf(line, sizeof line, "\"%s\"", args[exe]);
-    for (int i = exe + 1; i < count && length < (int)sizeof line; i++)
-        length += snprintf(line + length, sizeof line - length, " %s", args[i]);
-    if (length >= (int)sizeof line) {
+    WCHAR line[4096];
+    int length = _snwprintf(line, 4096, L"\"%ls\"", args[exe]);
+    for (int i = exe + 1; i < count && length >= 0 && length < 4096; i++) {
+        int more = _snwprintf(line + length, 4096 - length, L" %ls", args[i]);
+        length = more < 0 ? -1 : length + more;
+    }
+    if (length < 0 || length >= 4096) {
         fprintf(stderr, "probe: command line too long\n");
         return 1;
     }
@@ -286,11 +292,11 @@ static int Run(int count, char** args) {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {.BasicLimitInformation.LimitFlags =
                                                        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE};
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    STARTUPINFOA startup = {.cb = sizeof startup};
+    STARTUPINFOW startup = {.cb = sizeof startup};
     PROCESS_INFORMATION process;
-    if (!CreateProcessA(args[exe], line, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL, &startup,
+    if (!CreateProcessW(args[exe], line, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL, &startup,
                         &process)) {
-        fprintf(stderr, "probe: cannot start %s: error %lu\n", args[exe], GetLastError());
+        fprintf(stderr, "probe: cannot start %ls: error %lu\n", args[exe], GetLastError());
         return 1;
     }
     AssignProcessToJobObject(job, process.hProcess);
@@ -487,6 +493,19 @@ static int PressOk(const WCHAR* title) {
         return 1;
     }
     return Posted(PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(box, IDOK)));
+}
+
+static int Open(const WCHAR* file) {
+    SHELLEXECUTEINFOW open = {.cbSize = sizeof open,
+                              .fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC,
+                              .lpFile = file,
+                              .nShow = SW_SHOWNORMAL};
+    if (!ShellExecuteExW(&open)) {
+        printf("{\"error\":\"the shell cannot open it: error %lu\"}\n", GetLastError());
+        return 1;
+    }
+    printf("{\"opened\":true}\n");
+    return 0;
 }
 
 static int SystemMessage(DWORD code) {
@@ -760,14 +779,15 @@ static int Missing(const char* className) {
 int main(int argc, char** argv) {
     if (argc < 3) goto usage;
     const char* command = argv[1];
-    if (strcmp(command, "run") == 0) {
-        for (int i = 2; i < argc; i++)
-            if (!strchr(argv[i], '=')) return Run(argc - 2, argv + 2);
-        goto usage;
-    }
     int wideCount;
     WCHAR** wide = CommandLineToArgvW(GetCommandLineW(), &wideCount);
+    if (strcmp(command, "run") == 0) {
+        for (int i = 2; i < wideCount; i++)
+            if (!wcschr(wide[i], '=')) return Run(wideCount - 2, wide + 2);
+        goto usage;
+    }
     if (strcmp(command, "msgbox") == 0 && argc == 4) return MessageBoxShown(wide[2], atof(argv[3]));
+    if (strcmp(command, "open") == 0 && argc == 3 && SUCCEEDED(CoInitialize(NULL))) return Open(wide[2]);
     if (strcmp(command, "message") == 0 && argc == 3) return SystemMessage(strtoul(argv[2], NULL, 10));
     if (strcmp(command, "syscolor") == 0 && argc == 3) return SystemColour(atoi(argv[2]));
     if (strcmp(command, "ok") == 0 && argc == 3) return PressOk(wide[2]);
@@ -807,11 +827,12 @@ int main(int argc, char** argv) {
     if (strcmp(command, "restore") == 0 && argc == 3)
         return window ? Posted(PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0)) : Missing(className);
 usage:
-    fprintf(stderr,
-            "usage: probe dump|close|restore|cwd|errormode|acc CLASS | hit|acchit CLASS X Y | quit CLASS N"
-            " | act CLASS ID | send CLASS close|sysclose|release [CHILD] | post CLASS WHAT [CHILD]"
-            " | kill PID CODE | ping|events CLASS SECONDS"
-            " | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | message CODE | syscolor INDEX"
-            " | run [NAME=VALUE...] EXE [ARG...]\n");
+    fprintf(
+        stderr,
+        "usage: probe dump|close|restore|cwd|errormode|acc CLASS | hit|acchit CLASS X Y | quit CLASS N"
+        " | act CLASS ID | send CLASS close|sysclose|release [CHILD] | post CLASS WHAT [CHILD]"
+        " | kill PID CODE | ping|events CLASS SECONDS"
+        " | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | open FILE | message CODE | syscolor INDEX"
+        " | run [NAME=VALUE...] EXE [ARG...]\n");
     return 2;
 }

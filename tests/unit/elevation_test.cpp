@@ -12,23 +12,47 @@ const Outcome NotThere = {CauseSystemError, false, ErrorPathNotFound};
 const Outcome Missing = {CauseSystemError, false, ErrorFileNotFound};
 const Outcome FolderAtTemporary = {CauseFolderInTheWay, true, ErrorAccessDenied};
 
-TEST(RunElevated, HelpsOnlyALimitedTokenWhereAFolderRefused) {
+TEST(RunElevated, ARefusalIsAMatterOfRightsOnlyWhereAnAdministratorsRunCouldDoTheStep) {
+    const Outcome refusedThere = {CauseFolderRefused, true, ErrorAccessDenied};
     const struct {
-        bool elevated;
-        Outcome outcome;
-        bool helps;
+        const char* what;
+        bool machineWide, elevated, systemsProgramFiles;
+        Outcome outcome, told;
     } cases[] = {
-        {false, Refused, true},
-        {true, Refused, false},
-        {false, Done, false},
-        {false, InUse, false},
-        {false, ReadOnly, false},
-        {false, NotThere, false},
-        {false, FolderAtTemporary, false},
+        {"Program Files, a limited token", true, false, true, Refused, Refused},
+        {"an administrator's token already",
+         true,
+         true,
+         true,
+         Refused,
+         {CauseSystemError, false, ErrorAccessDenied}},
+        {"a ProgramFiles of the user's choosing",
+         true,
+         false,
+         false,
+         Refused,
+         {CauseSystemError, false, ErrorAccessDenied}},
+        {"the user's own desktop",
+         false,
+         false,
+         false,
+         Refused,
+         {CauseSystemError, false, ErrorAccessDenied}},
+        {"the user's own folder, named at the temporary",
+         false,
+         false,
+         false,
+         refusedThere,
+         {CauseSystemError, true, ErrorAccessDenied}},
+        // What is not a refusal stays as it is, wherever it is.
+        {"done", true, false, true, Done, Done},
+        {"in use", true, true, true, InUse, InUse},
+        {"read-only", false, false, false, ReadOnly, ReadOnly},
+        {"a folder at the temporary", true, false, true, FolderAtTemporary, FolderAtTemporary},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.helps, ElevatedRunHelps(c.elevated, c.outcome))
-            << "elevated " << c.elevated << ", outcome " << c.outcome;
+        EXPECT_EQ(c.told, AsRightsLeaveIt(c.outcome, c.machineWide, c.elevated, c.systemsProgramFiles))
+            << c.what;
 }
 
 TEST(ElevatedResult, EveryOutcomeAndStepComesBackAsGiven) {

@@ -122,23 +122,32 @@ TEST(InstallTargets, PayloadRecordIsThePayloadFile) {
         << "record bytes differ from " << PAYLOAD_FILE;
 }
 
-// The wrapper starts this program with INSTALL_TEST_ENV_SET, _EMPTY and _GBK.
+// The wrapper starts this program with INSTALL_TEST_ENV_SET, _EMPTY, _GBK
+// and _POLISH, under code page 936.
 TEST(ReadEnvironmentText, ValueAsTheProcessReceivedIt) {
     struct Case {
         const char* name;
         const char* expected;
+        bool exact;
     };
     const Case cases[] = {
-        {"INSTALL_TEST_ENV_SET", "C:\\Program Files"},
-        {"install_test_env_set", "C:\\Program Files"},
-        {"Install_Test_Env_Set", "C:\\Program Files"},
-        {"INSTALL_TEST_ENV_UNSET", ""},
-        {"INSTALL_TEST_ENV_EMPTY", ""},
+        {"INSTALL_TEST_ENV_SET", "C:\\Program Files", true},
+        {"install_test_env_set", "C:\\Program Files", true},
+        {"Install_Test_Env_Set", "C:\\Program Files", true},
+        // A name that another begins with is not that one.
+        {"INSTALL_TEST_ENV_SE", "", true},
+        {"INSTALL_TEST_ENV_UNSET", "", true},
+        {"INSTALL_TEST_ENV_EMPTY", "", true},
         // 誠 is D5 5C in GBK.
-        {"install_test_env_gbk", "D:\\\xD5\x5C"},
+        {"install_test_env_gbk", "D:\\\xD5\x5C", true},
+        // GBK has no Ł: the code page's default character stands for it, never its look-alike L.
+        {"INSTALL_TEST_ENV_POLISH", "C:\\?ukasz", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Taken(ReadEnvironmentText(c.name)), c.expected) << "variable " << c.name;
+    for (const Case& c : cases) {
+        bool exact = !c.exact;
+        EXPECT_EQ(Taken(ReadEnvironmentText(c.name, &exact)), c.expected) << "variable " << c.name;
+        EXPECT_EQ(c.exact, exact) << "variable " << c.name;
+    }
 }
 
 TEST(JoinTexts, BytesOfBothPartsUnchanged) {
@@ -189,7 +198,8 @@ int ReadWithRefusedEnvironment() {
         while (VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) {
         }
     }
-    ReleaseBlock(ReadEnvironmentText("ProgramFiles"));
+    bool exact;
+    ReleaseBlock(ReadEnvironmentText("ProgramFiles", &exact));
     return 3;  // not reached when the refusal is fatal
 }
 
@@ -588,10 +598,43 @@ TEST_F(WriteBesideTest, NamesOfOurOwnAlreadyTakenAreLeftAlone) {
               Sorted({"Quorvane7.5.exe", "Quorvane7.5.ex{", "Quorvane7.5.ex}"}));
 }
 
+// A run killed between making a file of its own beside a temporary and
+// moving it over the temporary leaves that file at one of our names, empty:
+// four such runs take them all. What is ours goes before a name is chosen;
+// what stands at those names that we did not make (written, read-only,
+// hidden, a second name of another file) stays, and with every name taken
+// so, the step fails as before.
+TEST_F(WriteBesideTest, LeftoversAtOurOwnNamesGoBeforeOneIsChosen) {
+    const std::string target = scratch + "\\Quorvane7.5.exe", left = scratch + "\\Quorvane7.5.ex~",
+                      own = scratch + "\\Quorvane7.5.ex";
+    std::vector<uint8_t> block = MakeBlock(Pattern(3000, 8));
+    WriteFileBytes(left, "left by a killed install");
+    for (char last : {'{', '}', '[', ']'}) WriteFileBytes(own + last, "");
+    EXPECT_EQ(Done, WriteBytesToFile(target.c_str(), AsBlock(block)));
+    EXPECT_EQ(FolderEntries(scratch), std::vector<std::string>{"Quorvane7.5.exe"});
+
+    WriteFileBytes(left, "left by a killed install");
+    WriteFileBytes(own + "{", "a user's own file");
+    WriteFileBytes(own + "}", "");
+    ASSERT_TRUE(SetFileAttributesA((own + "}").c_str(), FILE_ATTRIBUTE_READONLY));
+    WriteFileBytes(own + "[", "");
+    ASSERT_TRUE(SetFileAttributesA((own + "[").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    WriteFileBytes(scratch + "\\empty.txt", "");
+    ASSERT_TRUE(CreateHardLinkA((own + "]").c_str(), (scratch + "\\empty.txt").c_str(), nullptr))
+        << "error " << GetLastError();
+    const std::vector<std::string> before = Sorted(FolderEntries(scratch));
+    EXPECT_EQ((Outcome{CauseSystemError, true, ERROR_FILE_EXISTS}),
+              WriteBytesToFile(target.c_str(), AsBlock(block)));
+    EXPECT_EQ(before, Sorted(FolderEntries(scratch)));
+    EXPECT_EQ(ReadFileBytes(own + "{"), "a user's own file");
+    for (const char* name : {"}", "["}) SetFileAttributesA((own + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // A temporary left by a killed install where no file of our own can be made
 // beside it to clear it (the wrapper's folders: read-only, without free
-// inodes, every name of our own taken, one by a symbolic link to a user's
-// file): the step fails for the system's reason, touching nothing.
+// inodes, every name of our own taken, two by symbolic links to a user's
+// files, one of them empty as ours are): the step fails for the system's
+// reason, touching nothing.
 TEST(WriteBeside, TemporaryThatCannotBeClearedFailsTheStepTouchingNothing) {
     const struct {
         const char* place;
@@ -686,6 +729,36 @@ TEST(WriteBytesToFile, PayloadWrittenAsCarried) {
         << "written payload differs from the file";
 }
 
+// Whatever form names the system's Program Files, it is that folder, as
+// Windows resolves it; a folder beside it or inside it is not.
+TEST(NamesSystemProgramFiles, ComparedAsWindowsResolvesThePath) {
+    bool exact;
+    const std::string systems = Taken(SystemProgramFiles(&exact));
+    ASSERT_EQ("C:\\Program Files", systems);
+    char shortName[MAX_PATH];
+    DWORD got = GetShortPathNameA(systems.c_str(), shortName, MAX_PATH);
+    ASSERT_TRUE(got && got < MAX_PATH && systems != shortName) << "a short name: error " << GetLastError();
+    const struct {
+        std::string folder;
+        bool systems;
+    } cases[] = {
+        {systems, true},
+        {"c:\\PROGRAM FILES\\", true},
+        {"C:\\Program Files/", true},
+        {shortName, true},
+        {"\\\\?\\C:\\Program Files", true},
+        {"\\\\.\\C:\\Program Files", true},
+        {"C:\\Program Files ", true},
+        {"C:\\Program Files.", true},
+        {"C:\\windows\\..\\Program Files", true},
+        {"C:\\Program Files\\Common Files", false},
+        {"C:\\Program", false},
+        {"C:\\Program Files\\Missing", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.systems, NamesSystemProgramFiles(c.folder.c_str())) << c.folder;
+}
+
 std::string WithBackslash(std::string path) {
     if (!path.empty() && path.back() != '\\') path += '\\';
     return path;
@@ -722,12 +795,15 @@ TEST(GetSpecialFolder, EachSelectorItsFolderWithABackslash) {
         {12, ""},
         {0x10003, ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Taken(GetSpecialFolder((FolderSelector)c.selector)), c.expected)
+    bool exact;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Taken(GetSpecialFolder((FolderSelector)c.selector, &exact)), c.expected)
             << "selector " << c.selector;
+        EXPECT_TRUE(exact) << "selector " << c.selector;
+    }
     // The two the install uses are the user's own, and they exist in a fresh prefix.
     for (FolderSelector selector : {SelectorDesktop, SelectorStartMenuPrograms}) {
-        std::string folder = Taken(GetSpecialFolder(selector));
+        std::string folder = Taken(GetSpecialFolder(selector, &exact));
         EXPECT_TRUE(folder.size() > 3 && folder.back() == '\\')
             << "selector " << selector << " gave \"" << folder << "\"";
         EXPECT_EQ(folder, ShellFolder(selector == SelectorDesktop ? CSIDL_DESKTOPDIRECTORY : CSIDL_PROGRAMS));
@@ -776,16 +852,57 @@ TEST_F(RedirectedDesktopTest, BackslashByLastByteAndNoFolderCreated) {
         {"\\\x81\x5C", true, "\\\x81\x5C"},
         {"\\Missing", false, nullptr},
     };
+    bool exact;
     for (const Case& c : cases) {
         std::string folder = scratch + c.folder;
         if (c.exists) CreateDirectoryA(folder.c_str(), nullptr);
         SetDesktop(folder);
         std::string expected = c.expectedTail ? scratch + c.expectedTail : "";
-        EXPECT_EQ(Taken(GetSpecialFolder(SelectorDesktop)), expected) << "desktop at " << folder;
+        EXPECT_EQ(Taken(GetSpecialFolder(SelectorDesktop, &exact)), expected) << "desktop at " << folder;
+        EXPECT_TRUE(exact) << "desktop at " << folder;
         if (!c.exists) {
             EXPECT_FALSE(FolderExists(folder)) << "a missing desktop must not be created";
         }
     }
+}
+
+// The shell's folder in UTF-16, converted by the program: whole where its
+// form in the code page is longer than MAX_PATH (which the ANSI call left
+// unterminated), and a character the code page lacks named as lacking.
+TEST_F(RedirectedDesktopTest, FolderTakenInUtf16AndConvertedExactly) {
+    // 桌 in UTF-16 is one unit, in GBK two bytes (D7 C0): 60 of them a part.
+    std::wstring part(60, L'\u684C');
+    WCHAR wideScratch[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, scratch.c_str(), -1, wideScratch, MAX_PATH);
+    std::wstring deep = wideScratch;
+    for (int i = 0; i < 3; i++) {
+        deep += L"\\" + part;
+        ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr)) << "part " << i << ": error " << GetLastError();
+    }
+    ASSERT_LT(deep.size(), (size_t)MAX_PATH);
+    std::wstring polish = std::wstring(wideScratch) + L"\\\u0141ukasz";
+    ASSERT_TRUE(CreateDirectoryW(polish.c_str(), nullptr));
+    std::string gbkPart;
+    for (int i = 0; i < 60; i++) gbkPart += "\xD7\xC0";
+    const struct {
+        std::wstring folder;
+        std::string expected;
+        bool exact;
+    } cases[] = {
+        {deep, scratch + "\\" + gbkPart + "\\" + gbkPart + "\\" + gbkPart + "\\", true},
+        {polish, scratch + "\\?ukasz\\", false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(folders, L"Desktop", 0, REG_SZ, (const BYTE*)c.folder.c_str(),
+                                                (DWORD)((c.folder.size() + 1) * sizeof(WCHAR))));
+        bool exact = !c.exact;
+        EXPECT_EQ(Taken(GetSpecialFolder(SelectorDesktop, &exact)), c.expected);
+        EXPECT_EQ(c.exact, exact);
+    }
+    EXPECT_GT(cases[0].expected.size(), (size_t)MAX_PATH) << "a folder longer than MAX_PATH in GBK";
+    // Beyond what the ANSI calls of the scratch's removal reach.
+    RemoveDirectoryW(polish.c_str());
+    for (; deep.size() > wcslen(wideScratch); deep.resize(deep.rfind(L'\\'))) RemoveDirectoryW(deep.c_str());
 }
 
 // The link read back through the shell's own link object. The shell reads a
@@ -891,8 +1008,8 @@ TEST_F(CreateShortcutTest, RefusedTargetOrPlaceSavesNothing) {
         DWORD attributes;  // of a file made at the link before, or FILE_ATTRIBUTE_DIRECTORY; 0: none
         Outcome expected;
     } cases[] = {
-        // The link object holds no target longer than MAX_PATH.
-        {"target too long", link, longTarget, 0, {CauseSystemError, false, ERROR_FILENAME_EXCED_RANGE}},
+        // The link object holds no target longer than MAX_PATH: the target is what fails.
+        {"target too long", link, longTarget, 0, {CauseTargetUnusable, false, ERROR_FILENAME_EXCED_RANGE}},
         {"read-only link",
          link,
          notepad,

@@ -5,35 +5,29 @@
 #include <string>
 
 #include "shell/program_path.h"
-#include "tests/unit/gbk.h"
 
 namespace {
 
-struct PathCase {
-    const char* path;
-    const char* folder;
-    const char* name;
-};
-
-const PathCase PathCases[] = {
-    {"C:\\Program Files\\Setup\\VelkorinSetup.exe", "C:\\Program Files\\Setup", "VelkorinSetup.exe"},
-    {"C:\\VelkorinSetup.exe", "C:", "VelkorinSetup.exe"},
-    {"VelkorinSetup.exe", "", "VelkorinSetup.exe"},
-    {"", "", ""},
-    // 0x95 0x5C is one GBK character whose trail byte is a backslash.
-    {"C:\\\x95\x5C\\a.exe", "C:\\\x95\x5C", "a.exe"},
-    {"C:\\dir\\\x95\x5C.exe", "C:\\dir", "\x95\x5C.exe"},
-    {"C:\\\x95\x5C", "C:", "\x95\x5C"},
-    // A lead byte at the very end stands alone.
-    {"C:\\a\\\x95", "C:\\a", "\x95"},
-    {"\\\\server\\share\\setup.exe", "\\\\server\\share", "setup.exe"},
-};
-
-TEST(ProgramPath, SplitsAtLastSeparatorOutsideDoubleByteCharacters) {
-    for (const PathCase& c : PathCases) {
-        ProgramPathSplit split = SplitProgramPath(c.path, GbkCharacterSize);
-        EXPECT_EQ(std::string(c.folder), std::string(c.path, split.folderLength)) << "folder of " << c.path;
-        EXPECT_EQ(std::string(c.name), std::string(c.path + split.nameOffset)) << "file name of " << c.path;
+TEST(ProgramPath, FolderIsWhatComesBeforeTheLastSeparator) {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* folder;
+    } cases[] = {
+        {L"C:\\Program Files\\Setup\\VelkorinSetup.exe", L"C:\\Program Files\\Setup"},
+        // A drive's root keeps its separator: "C:" alone is the drive's current folder.
+        {L"C:\\VelkorinSetup.exe", L"C:\\"},
+        {L"VelkorinSetup.exe", L""},
+        {L"", L""},
+        // 誠 and 乗 end in the byte of "\" in GBK, and are one unit each in UTF-16.
+        {L"C:\\\u8AA0\\\u4E57.exe", L"C:\\\u8AA0"},
+        {L"\\\\server\\share\\setup.exe", L"\\\\server\\share"},
+        {L"\\\\?\\unix\\tmp\\setup.exe", L"\\\\?\\unix\\tmp"},
+        {L"C:\\a\\b\\", L"C:\\a\\b"},
+    };
+    for (const auto& c : cases) {
+        std::wstring path = c.path;
+        EXPECT_EQ(std::wstring(c.folder), path.substr(0, ProgramFolderLength(c.path)))
+            << "folder of the case " << &c - cases;
     }
 }
 

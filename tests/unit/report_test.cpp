@@ -23,9 +23,9 @@ struct Recorded {
 };
 
 std::string Report(const std::vector<StepFailure>& failures, int32_t limit = 1 << 30,
-                   CharacterSize size = GbkCharacterSize) {
+                   CharacterSize size = GbkCharacterSize, const char* ownFile = "") {
     Recorded recorded;
-    BuildInstallReport(failures.data(), failures.size(),
+    BuildInstallReport(failures.data(), failures.size(), ownFile,
                        {Recorded::Put, Recorded::Width, size, &recorded, limit});
     return recorded.text;
 }
@@ -91,11 +91,12 @@ TEST(InstallReport, EachCauseInItsWordsAndTheHintThatHelps) {
         {{"创建安装文件夹", Folder, {CauseProgramFilesNotSystems, false, 0}, ""},
          "创建安装文件夹：<C:\\Program Files\\Velkorin>（提升权限后的 ProgramFiles 不是系统的程序文件夹）",
          nullptr},
-        {{"写入程序文件",
-          "D:\\Downloads\\VelkorinSetup.exe",
-          {CauseOwnFileChanged, false, 2},
-          "系统找不到指定的文件。"},
-         "写入程序文件：<D:\\Downloads\\VelkorinSetup.exe>（安装程序文件已不在原处或已被替换）",
+        {{"写入程序文件", Exe, {CauseOwnFileChanged, false, 2}, "系统找不到指定的文件。"},
+         "写入程序文件：<C:\\Program Files\\Velkorin\\Quorvane7.5.exe>（安装程序文件已不在原处或已被替换）",
+         nullptr},
+        // The link step whose target the link cannot hold names the target, not its own path.
+        {{"创建桌面快捷方式", Link, {CauseTargetUnusable, false, 206}, "文件名或扩展名太长。"},
+         "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（目标程序的路径无法使用）",
          nullptr},
         // A run that never started for a reason of the system's: its words, and a hint that is not the
         // administrator's, whose password may just have been typed.
@@ -138,6 +139,38 @@ TEST(InstallReport, EveryFailedStepInOrderAndEachHintOnce) {
              "创建开始菜单快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（{拒绝访问。}）", PromptHint,
              LocalCopyHint, AdministratorHint}),
         Lines(Report(failures)));
+}
+
+// The installer's own file, which kept the elevated run from starting, on a
+// line of its own after the steps and before what helps, shortened as a
+// step's path is; none where no step failed for it.
+TEST(InstallReport, TheInstallersOwnFileOnALineOfItsOwn) {
+    const std::vector<StepFailure> failures = {
+        {"创建安装文件夹", Folder, {CauseOwnFileChanged, false, 2}, "系统找不到指定的文件。"},
+        {"写入程序文件", Exe, {CauseOwnFileChanged, false, 2}, "系统找不到指定的文件。"},
+        {"创建桌面快捷方式", Link, {CauseFolderRefused, false, 5}, "拒绝访问。"},
+    };
+    const std::string own = "D:\\Downloads\\VelkorinSetup.exe";
+    EXPECT_EQ(std::vector<std::string>(
+                  {"以下步骤未能完成：",
+                   "创建安装文件夹：<C:\\Program Files\\Velkorin>（安装程序文件已不在原处或已被替换）",
+                   "写入程序文件：<C:\\Program "
+                   "Files\\Velkorin\\Quorvane7.5.exe>（安装程序文件已不在原处或已被替换）",
+                   "创建桌面快捷方式：<C:\\Users\\u\\Desktop\\Velkorin7.5.lnk>（{拒绝访问。}）",
+                   "安装程序文件：<D:\\Downloads\\VelkorinSetup.exe>", AdministratorHint}),
+              Lines(Report(failures, 1 << 30, GbkCharacterSize, own.c_str())));
+    const std::string longOwn = "D:\\" + std::string(200, 'd') + "\\VelkorinSetup.exe";
+    std::vector<std::string> lines = Lines(Report({failures[0]}, 120, GbkCharacterSize, longOwn.c_str()));
+    ASSERT_EQ(3u, lines.size());
+    const std::string& line = lines[2];
+    const std::string head = "安装程序文件：<D:\\ddd", tail = "\\VelkorinSetup.exe>";
+    EXPECT_EQ(head, line.substr(0, head.size()));
+    EXPECT_EQ(tail, line.substr(line.size() - tail.size()));
+    EXPECT_NE(std::string::npos, line.find(">…<")) << line;
+    // The markers are not on screen.
+    EXPECT_LE(line.size() - 4, 120u) << "the line is wider than the limit";
+    EXPECT_EQ(2u, Lines(Report({failures[0]})).size())
+        << "no line of the installer's file where none is given";
 }
 
 // The offsets in path where a character begins, and its end.

@@ -241,9 +241,10 @@ class Session:
 
     # Programs and the probe.
 
-    def start_program(self, exe, windows_env=None, windows_exe=None, wine_env=None, arguments=()):
-        """Starts exe under Wine in its own folder, named through Z: unless windows_exe names it otherwise,
-        with the arguments on its command line.
+    def start_program(self, exe, windows_env=None, windows_exe=None, wine_env=None, arguments=(),
+                      working_folder=None):
+        """Starts exe under Wine in its own folder, or in the Unix working_folder, named through Z: unless
+        windows_exe names it otherwise, with the arguments on its command line.
 
         windows_env sets variables of the program's Windows environment, a value of None removing one;
         the program is started by the probe, since Wine sets some (ProgramFiles) whatever Unix says.
@@ -256,7 +257,8 @@ class Session:
         windows_exe = windows_exe or windows_path(exe)
         with open(output_path, "wb") as output:
             process = subprocess.Popen(self.command("wine", probe, "run", *variables, windows_exe, *arguments),
-                                       cwd=os.path.dirname(exe), env=dict(self.env(), **(wine_env or {})),
+                                       cwd=working_folder or os.path.dirname(exe),
+                                       env=dict(self.env(), **(wine_env or {})),
                                        stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT)
         program = Program(process, output_path)
         self.programs.append(program)

@@ -59,6 +59,8 @@ DAMAGED_TEXT = "运行时出错!\r\n\r\n错误信息：安装程序已损坏，�
 # What helps where a folder refused, and where the user declined the system's prompt for the rights.
 ADMINISTRATOR_LINE = "请使用管理员账户重试。"
 PROMPT_LINE = "请重试，并在系统询问是否允许更改时选择“是”。"
+# Before the installer's own path, on a line of its own, where the elevated run could not start from it.
+OWN_FILE_LINE = "安装程序文件："
 # The causes the program words itself, where it says more than the system would.
 READ_ONLY_FILE = "该文件为只读文件"
 HIDDEN_FILE = "该文件为隐藏或系统文件"
@@ -272,6 +274,14 @@ class InstallTestCase(SessionTestCase):
     def children(self):
         return {child["id"]: child for child in self.session.window()["children"]}
 
+    def install_once(self):
+        """A whole install, ended by the finish button with exit code 0."""
+        self.start()
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.wait_finish_shown()
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.assertEqual(0, self.program.exit_code(), "expected the install to end with exit code 0")
+
     def wait_finish_shown(self):
         if not poll(lambda: self.children()[FINISH_ID]["visible"], timeout=15):
             self.fail("expected the finish button shown after the install, it stayed hidden")
@@ -330,22 +340,47 @@ class InstallTestCase(SessionTestCase):
         except AssertionError:
             return f"错误代码 0x{what:08X}" if what >> 31 else f"错误代码 {what}"
 
-    def expected_lines(self, failures):
+    def expected_lines(self, failures, administrator=False, own_file=None):
         """The box's lines for failed steps given as (name, path text or None, error code or cause): a line
         of a step with a path as (before the path, the path as Windows writes it, after it), the others as
-        texts. A refusal by the prompt's cancel brings its hint, one by access denied the administrator's."""
+        texts; then the installer's own file where the steps failed for it. A refusal by the prompt's cancel
+        brings its hint; one by access denied the administrator's only where an administrator's run could
+        lift it (administrator): a machine-wide step refused to a run without those rights."""
         lines = ["以下步骤未能完成："]
         for name, path, what in failures:
             reason = self.reason(what)
             lines.append((f"{name}：", shown_path(path), f"（{reason}）") if path else f"{name}：{reason}")
+        if own_file:
+            lines.append((OWN_FILE_LINE, own_file, ""))
         codes = [what for _, _, what in failures]
         lines += [line for code, line in ((CANCELLED, PROMPT_LINE), (ACCESS_DENIED, ADMINISTRATOR_LINE))
-                  if code in codes]
+                  if code in codes and (code != ACCESS_DENIED or administrator)]
         return lines
 
-    def expected_box(self, failures):
+    def expected_box(self, failures, administrator=False, own_file=None):
         """The box text for failed steps whose lines all fit: every path whole."""
-        return "\r\n".join(line if isinstance(line, str) else "".join(line) for line in self.expected_lines(failures))
+        return "\r\n".join(line if isinstance(line, str) else "".join(line)
+                            for line in self.expected_lines(failures, administrator, own_file))
+
+    def assertBoxShows(self, failures, text):
+        """The box lists the failed steps; a path may be shortened in the middle, as head…tail of it."""
+        expected = self.expected_lines(failures)
+        got = text.split("\r\n")
+
+        def matches(want, line):
+            if isinstance(want, str):
+                return want == line
+            before, path, after = want
+            if not (line.startswith(before) and line.endswith(after)):
+                return False
+            shown = line[len(before):len(line) - len(after)]
+            head, cut, tail = shown.partition("…")
+            return shown == path or (cut and head and tail and path.startswith(head) and path.endswith(tail) and
+                                     len(head) + len(tail) < len(path))
+
+        if len(expected) != len(got) or not all(map(matches, expected, got)):
+            self.assertEqual(self.expected_box(failures), text, "expected these lines, a path whole or "
+                             "shortened in the middle")
 
     def assertScreenShows(self, rect, name):
         """The rectangle on screen equals the picture, once the repaint has come: a control's picture from
