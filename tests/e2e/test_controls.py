@@ -8,8 +8,8 @@ import unittest
 
 from PIL import Image
 
-from tools.testing.harness import (WINDOW_CLASS, E2ETestCase, Session, SessionTestCase, compare_to_bmp, control_id,
-                                   installer, poll)
+from tools.testing.harness import (WINDOW_CLASS, E2ETestCase, Session, SessionTestCase, compare_to_bmp,
+                                   configuration, control_id, installer, poll)
 from tools.testing.places import FINISH_ID, FINISH_RECT, INSTALL_CENTRE, InstallTestCase, picture
 
 LABEL_ID = control_id("NoteLabel")
@@ -184,9 +184,7 @@ class NoteTest(ControlsTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.address = os.environ.get("DOWNLOAD_PAGE_ADDRESS")
-        if not cls.address:
-            raise unittest.SkipTest("DOWNLOAD_PAGE_ADDRESS is not set; run this test through ctest")
+        cls.address = configuration()["download_page_address"]
         cls.log = cls.session.logging_browser()
 
     def opened(self):

@@ -403,6 +403,14 @@ def layout_entry(role):
         return json.load(names)[role]
 
 
+def configuration():
+    """The build's configuration, as tools/building/settings.py wrote it from the distributor's settings beside the
+    build: payload_file, download_page_host and download_page_address, product_title, and the signing settings
+    (signing: {cert, key, pkcs12, ...: value})."""
+    with open(_path("E2E_CONFIGURATION"), encoding="utf-8") as found:
+        return json.load(found)
+
+
 def control_id(role):
     """The child identifier, as the probe writes it, of the installer's control with that role."""
     return f"0x{layout_entry(role)['control']:08x}"
