@@ -43,6 +43,7 @@ if(WIN32)
     # The second build tree that tests/signing signs, whose installer the
     # end-to-end tests take too.
     set(SIGNING_WORK ${CMAKE_BINARY_DIR}/signing)
+    set(SIGNING_WAYS_WORK ${CMAKE_BINARY_DIR}/signing-ways)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${TEST_PYTHON} -m tools.testing.prefixes run ${WINE_PREFIX})
     add_test(NAME wine_prefix COMMAND ${TEST_PYTHON} -m tools.testing.prefixes make ${WINE_PREFIX})
     set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
@@ -72,4 +73,5 @@ if(WIN32)
     include(tests/limited/limited.cmake)
     include(tests/win7/win7.cmake)
     include(tests/signing/signing.cmake)
+    include(tests/settings/settings.cmake)
 endif()

@@ -160,8 +160,10 @@ def refusals(settings):
 
 
 def c_literal(text):
-    """text as a C++ string literal: printable ASCII as it is, every other byte escaped."""
-    return '"' + "".join(c if " " <= c <= "~" and c not in '"\\?' else f"\\{ord(c):03o}" for c in text) + '"'
+    """text as a C++ string literal of its UTF-8 bytes: printable ASCII as it is, every other byte, a quote, a
+    backslash and a question mark (no trigraph) escaped in octal, which needs no separator from what follows."""
+    return '"' + "".join(chr(b) if 0x20 <= b < 0x7F and chr(b) not in '"\\?' else f"\\{b:03o}"
+                         for b in text.encode("utf-8")) + '"'
 
 
 def write_if_changed(path, text):
