@@ -177,9 +177,10 @@ class TaskbarTest(E2ETestCase):
             self.assertTrue(poll(shown, timeout=5), "expected the taskbar button to restore the window in place")
 
 
-class NoteTest(ControlsTest):
+class NoteCase(ControlsTest):
     """What the shell opens is logged by a browser of the test's own, the one
-    Wine's browser launcher is told to use in this prefix."""
+    Wine's browser launcher is told to use in this prefix; the page expected is
+    the build's configuration's."""
 
     @classmethod
     def setUpClass(cls):
@@ -201,6 +202,8 @@ class NoteTest(ControlsTest):
         time.sleep(1.5)  # time for a second opening, if one were coming
         self.assertEqual([self.address], self.opened(), f"expected {what} to open the download page once")
 
+
+class NoteTest(NoteCase):
     def test_label_draws_black_text_at_its_left_edge_over_the_untouched_note(self):
         x0, y0 = self.window["client"][:2]
         left, top = 144, 344
