@@ -24,6 +24,10 @@ CTest passes the paths in the environment:
   E2E_SIGNED_INSTALLER
                    the installer that ctest signing signed, for a test that
                    needs it beside the one under test
+  E2E_LAYOUT_IDS   the roles of the layout as the build packed it (layout_entry)
+  E2E_CONFIGURATION
+                   the build's configuration: the payload, the host, the
+                   product's title (configuration)
 
 What Wine 8.0 does on Xvfb without a window manager (seen by hand):
 - The X input focus stays PointerRoot, so keys reach a Wine window only while
