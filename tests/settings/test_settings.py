@@ -97,6 +97,8 @@ REFUSED = [
     ("a missing certificate", {"SIGN_CERT": "missing", "SIGN_KEY": "file"}, None, "SIGN_CERT=",
      "missing/App.exe cannot be found"),
     ("a missing key", {"SIGN_CERT": "file", "SIGN_KEY": "missing"}, None, "SIGN_KEY=", "cannot be found"),
+    ("a key by a relative path", {"SIGN_CERT": "file", "SIGN_KEY": "keys/key.pem"}, None,
+     "SIGN_KEY=keys/key.pem is a relative path: give the whole path of"),
     ("a PKCS#12 file beside a certificate", {"SIGN_PKCS12": "file", "SIGN_CERT": "file"}, None, "SIGN_CERT=",
      "is given with SIGN_PKCS12"),
     ("a key on a token without its module", {"SIGN_CERT": "file", "SIGN_KEY": TOKEN_KEY}, None,

@@ -9,7 +9,7 @@ what is wrong and what to give instead, and the run fails having written
 nothing. Otherwise it writes what the build and the tests take from the
 settings: BUILD/generated/download_page.h, the download page's address as a
 C++ literal, and BUILD/configuration.json, the build's configuration, which
-CMake, the signing step and the tests read.
+the signing step and the tests read.
 
 A path that a setting names is held to tools/building/paths.py's rule.
 """
@@ -41,7 +41,7 @@ SIGNING_FILES = {"SIGN_CERT": "the certificate chain", "SIGN_KEY": "the certific
 SIGNING = [*SIGNING_FILES, "SIGN_PASSPHRASE_ENV", "SIGN_TIMESTAMP_URL"]
 SETTINGS = ["PAYLOAD_FILE", "DOWNLOAD_PAGE_HOST", *SIGNING]
 TOKEN_KEY = "pkcs11:"
-HUMAN_LIMIT = f"{PAYLOAD_LIMIT:,} bytes ({PAYLOAD_LIMIT / (1 << 30):g} GiB)"
+HUMAN_LIMIT = f"{PAYLOAD_LIMIT:,} bytes ({PAYLOAD_LIMIT >> 20} MiB)"
 
 
 def file_refusal(path, what):
@@ -50,7 +50,9 @@ def file_refusal(path, what):
         return f"is empty: give the path of {what}"
     refusal = path_refusal(path, FILE_REFUSED)
     if refusal:
-        return f"{refusal}: move {what} to a folder without it"
+        return f"{refusal}: give {what} a path without it"
+    if not os.path.isabs(path):
+        return f"is a relative path: give the whole path of {what}"
     try:
         kind = os.stat(path).st_mode
     except OSError as error:
@@ -182,7 +184,7 @@ def write_if_changed(path, text):
 def configuration(settings, title):
     """The build's configuration: the payload, the host and its page, the product's title, and how it is signed."""
     signing = {name[len("SIGN_"):].lower(): settings[name] for name in SIGNING if settings[name]}
-    return {"payload_file": os.path.abspath(settings["PAYLOAD_FILE"]),
+    return {"payload_file": settings["PAYLOAD_FILE"],
             "download_page_host": settings["DOWNLOAD_PAGE_HOST"],
             "download_page_address": DOWNLOAD_PAGE.format(host=settings["DOWNLOAD_PAGE_HOST"]),
             "product_title": title, "signing": signing}
