@@ -131,8 +131,6 @@ def configure(fixtures, settings, folder_name):
 class RefusedTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        shutil.rmtree(WORK, ignore_errors=True)
-        os.makedirs(WORK)
         cls.fixtures = Fixtures(tempfile.mkdtemp(prefix="fixtures-", dir=WORK))
 
     def test_each_wrong_setting_is_refused_by_name_before_anything_is_generated(self):
@@ -166,4 +164,6 @@ class LiteralTest(unittest.TestCase):
 if __name__ == "__main__":
     SOURCE, WORK = sys.argv[1:3]
     del sys.argv[1:3]
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
     unittest.main()
