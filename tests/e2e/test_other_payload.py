@@ -11,12 +11,17 @@ import test_install
 from tools.testing.places import InstallTestCase
 
 
+# Taken from their classes, which stay out of this module, or all their tests would run here.
+WALK = test_install.InstallTest.test_first_install_puts_everything_in_place_and_the_finish_button_ends_it
+PRESS = test_controls.NoteTest.test_a_press_anywhere_on_the_visible_note_opens_the_page_once
+
+
 class OtherPayloadInstallTest(InstallTestCase):
-    test_first_install = test_install.InstallTest.test_first_install_puts_everything_in_place_and_the_finish_button_ends_it
+    test_first_install = WALK
 
 
 class OtherHostNoteTest(test_controls.NoteCase):
-    test_a_press_opens_the_other_host = test_controls.NoteTest.test_a_press_anywhere_on_the_visible_note_opens_the_page_once
+    test_a_press_opens_the_other_host = PRESS
 
 
 if __name__ == "__main__":
