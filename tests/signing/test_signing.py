@@ -156,7 +156,8 @@ class Signing(unittest.TestCase):
         for expected in [r"Message digest algorithm\s*: SHA256",
                          rf"Text description: {re.escape(BUILD['product_title'])}\n",
                          rf"URL description: {re.escape(BUILD['download_page_address'])}\n",
-                         r"Subject: /CN=Velkorin signer\n", r"Timestamp is not available", r"Signature verification: ok"]:
+                         r"Subject: /CN=Velkorin signer\n", r"Timestamp is not available",
+                         r"Signature verification: ok"]:
             self.assertRegex(out, expected)
 
     def test_a_changed_byte_fails_verification(self):
