@@ -5,8 +5,11 @@ Authenticode with SHA-256, the product's title as the description and the
 download page as its address, by the certificate and key that
 tools/building/settings.py checked: PEM files, a key on a PKCS#11 token, or a
 PKCS#12 file. A passphrase (of the key, the PKCS#12 file or the token) comes
-from a file or from an environment variable, handed over on standard input, so
-that it appears on no command line and no terminal is asked.
+from a file or from an environment variable, handed over through a pipe that
+osslsigncode reads as a file (Debian 12's 2.5 reads no passphrase from
+standard input), so that it appears on no command line and on no disk.
+Without one, OpenSSL asks at the terminal for an encrypted key's, and where
+there is none the step fails saying so.
 
 osslsigncode writes a new file; it takes the installer's place once signing
 succeeded. A failure leaves no installer that make would take for done, and
@@ -30,8 +33,9 @@ UNKNOWN = "osslsigncode could not sign"
 SIGNING_TIME = "0"
 
 
-def command(osslsigncode, configuration, exe):
-    """osslsigncode's command for the configuration's signing settings, and what it reads on standard input."""
+def command(osslsigncode, configuration, exe, signed, piped):
+    """osslsigncode's command for the configuration's signing settings, signing exe into signed; piped names the
+    pipe that the passphrase comes through, if it comes so."""
     signing = configuration["signing"]
     line = [osslsigncode, "sign"]
     if "pkcs12" in signing:
@@ -40,27 +44,14 @@ def command(osslsigncode, configuration, exe):
         if "pkcs11_module" in signing:
             line += ["-pkcs11module", signing["pkcs11_module"]]
         line += ["-certs", signing["cert"], "-key", signing["key"]]
-    given = None
-    if "passphrase_file" in signing:
-        line += ["-readpass", signing["passphrase_file"]]
-    elif "passphrase_env" in signing:
-        given = os.environ.get(signing["passphrase_env"])
-        if given is None:
-            fail(f"SIGN_PASSPHRASE_ENV names {signing['passphrase_env']}, which is not set in the build's "
-                 "environment: set it to the passphrase before the build")
-        line += ["-readpass", "-"]
+    passphrase = signing.get("passphrase_file", piped)
+    if passphrase:
+        line += ["-readpass", passphrase]
     line += ["-h", "sha256", "-n", configuration["product_title"], "-i", configuration["download_page_address"],
              "-time", SIGNING_TIME]
     if "timestamp_url" in signing:
         line += ["-ts", signing["timestamp_url"]]
-    return line + ["-in", exe, "-out", exe + ".signed"], given
-
-
-def fail(message, said=""):
-    """Ends the build's step with osslsigncode's own lines, if any, and the message."""
-    if said:
-        print(said.rstrip(), file=sys.stderr)
-    sys.exit(f"Signing failed: {message}")
+    return line + ["-in", exe, "-out", signed]
 
 
 def cause(said, signing):
@@ -76,28 +67,53 @@ def cause(said, signing):
     return UNKNOWN
 
 
-def main():
-    osslsigncode, configuration_file, exe = sys.argv[1:]
-    with open(configuration_file, encoding="utf-8") as f:
-        configuration = json.load(f)
-    line, given = command(osslsigncode, configuration, exe)
-    signed = exe + ".signed"
-    if os.path.exists(signed):
-        os.remove(signed)
-    done = subprocess.run(line, input=given, stdin=None if given is not None else subprocess.DEVNULL,
-                          capture_output=True, text=True)
+def sign(osslsigncode, configuration, exe, signed):
+    """Signs exe into signed, with no terminal input: None once it did, or what it came to and what osslsigncode
+    said of it."""
+    variable = configuration["signing"].get("passphrase_env")
+    if variable and variable not in os.environ:
+        return (f"SIGN_PASSPHRASE_ENV names {variable}, which is not set in the build's environment: set it to the "
+                "passphrase before the build"), ""
+    read = None
+    if variable:
+        read, write = os.pipe()
+        os.write(write, os.environ[variable].encode() + b"\n")
+        os.close(write)
+    try:
+        line = command(osslsigncode, configuration, exe, signed, None if read is None else f"/dev/fd/{read}")
+        done = subprocess.run(line, stdin=subprocess.DEVNULL, pass_fds=() if read is None else (read,),
+                              capture_output=True, text=True)
+    finally:
+        if read is not None:
+            os.close(read)
     if done.returncode == 0 and os.path.exists(signed):
-        os.replace(signed, exe)
-        return
-    for leftover in (signed, exe):
-        if os.path.exists(leftover):
-            os.remove(leftover)
+        return None
     said = done.stdout + done.stderr
     named = cause(said, configuration["signing"])
     # Where the cause is not known, OpenSSL's lines may be all there is to go by.
     if named != UNKNOWN:
         said = "\n".join(line for line in said.splitlines() if not OPENSSL_ERROR.match(line))
-    fail(named, said)
+    return named, said
+
+
+def main():
+    osslsigncode, configuration_file, exe = sys.argv[1:]
+    with open(configuration_file, encoding="utf-8") as f:
+        configuration = json.load(f)
+    signed = exe + ".signed"
+    if os.path.exists(signed):
+        os.remove(signed)
+    failed = sign(osslsigncode, configuration, exe, signed)
+    if failed is None:
+        os.replace(signed, exe)
+        return
+    for leftover in (signed, exe):
+        if os.path.exists(leftover):
+            os.remove(leftover)
+    named, said = failed
+    if said:
+        print(said.rstrip(), file=sys.stderr)
+    sys.exit(f"Signing failed: {named}")
 
 
 if __name__ == "__main__":
