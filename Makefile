@@ -1,13 +1,32 @@
-# The two commands for a new machine: `make run` and `make test`.
+# The developer's entry points; `make` alone, or `make help`, lists them.
 BUILD := build
 MAKEFLAGS += --no-print-directory
-# The fuzzers' build (clang), which make test also runs for a short while.
+# The fuzzers' build (clang), which make test also runs for a short while,
+# beside the native build with sanitizers (gcc).
 FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS := 600
+NATIVE_BUILDS := build-host $(FUZZ_BUILD)
 # Debian's Python, which has the packages, importing the project's own (tools/).
 PYTHON := PYTHONPATH=$(CURDIR) /usr/bin/python3
 
-.PHONY: run test build deps
+.DEFAULT_GOAL := help
+.PHONY: help run test build deps clean fuzz bench
+
+help:
+	@echo "make run      installs what is missing, builds, and starts the installer under Wine"
+	@echo "make test     installs what is missing, builds, and runs every test"
+	@echo "make build    builds $(BUILD)/VelkorinSetup.exe"
+	@echo "make deps     installs the Debian packages that are missing"
+	@echo "make fuzz     runs each fuzzer for FUZZ_SECONDS (default $(FUZZ_SECONDS))"
+	@echo "make bench    measures the installer against its floors and NSIS: bench/RESULTS.md"
+	@echo "make clean    removes the build trees, $(BUILD) $(NATIVE_BUILDS), with the tests' Wine prefixes"
+	@echo "One test: cd $(BUILD) && ctest -R NAME (README.md, Tests)."
+
+# A target that is none of these is named, with the list.
+.DEFAULT:
+	@echo "make: there is no target '$@'." >&2
+	@$(MAKE) help >&2
+	@exit 1
 
 deps:
 	@sh tools/install-deps.sh
@@ -26,16 +45,17 @@ run: build
 	@cmake --build $(BUILD) --target probe >/dev/null
 	@$(PYTHON) tools/run.py $(BUILD)
 
+clean:
+	@$(PYTHON) -m tools.testing.prefixes clean $(BUILD) $(NATIVE_BUILDS)
+
 # A longer fuzz run than make test's, FUZZ_SECONDS for each fuzzer
 # (fuzz/fuzz.cmake), one after another.
-.PHONY: fuzz
 fuzz: deps
 	@cmake --preset fuzz -DFUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j$$(nproc)
 	@cd $(FUZZ_BUILD) && ctest --verbose --stop-on-failure
 
 # The benchmark against the floor and the peer: bench/RESULTS.md, docs/bench.png.
-.PHONY: bench
 bench: deps
 	@sh tools/install-deps.sh bench
 	@cmake --preset windows -B $(BUILD) >/dev/null

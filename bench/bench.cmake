@@ -19,7 +19,8 @@ add_custom_command(OUTPUT ${FLOOR_FRAME}
         ${GENERATED}/floor_frame.d
     DEPENDS ${CMAKE_SOURCE_DIR}/bench/floor_frame.py ${CMAKE_SOURCE_DIR}/tools/formats/pack_layout.py ${ASSETS}/layout.txt
     DEPFILE ${GENERATED}/floor_frame.d
-    COMMENT "Taking the installer's first frame from the layout")
+    COMMENT "Taking the installer's first frame from the layout"
+    VERBATIM)
 add_executable(floor_frame WIN32 EXCLUDE_FROM_ALL bench/floor_frame.c ${FLOOR_FRAME})
 # Its timing build, whose phases stand beside the installer's timing build's.
 add_executable(floor_frame_timed WIN32 EXCLUDE_FROM_ALL bench/floor_frame.c ${FLOOR_FRAME})
@@ -32,9 +33,16 @@ foreach(floor floor_window floor_install floor_frame floor_frame_timed)
     target_compile_options(${floor} PRIVATE ${BENCH_FLAGS})
     target_link_options(${floor} PRIVATE ${BENCH_FLAGS})
 endforeach()
+set_source_files_properties(bench/floor_window.rc ${GENERATED}/floor_frame.rc PROPERTIES INCLUDE_DIRECTORIES ${ASSETS})
 set_source_files_properties(bench/floor_window.rc PROPERTIES OBJECT_DEPENDS ${ASSETS}/background.bmp)
-set_source_files_properties(bench/floor_install.rc PROPERTIES
-    OBJECT_DEPENDS ${PAYLOAD_FILE} COMPILE_DEFINITIONS "PAYLOAD_FILE=\\\"${PAYLOAD_FILE}\\\"")
+# The payload by a name of the build's own, which a path of any folder can have.
+add_custom_command(OUTPUT ${GENERATED}/payload.exe
+    COMMAND ${CMAKE_COMMAND} -E create_symlink ${PAYLOAD_FILE} ${GENERATED}/payload.exe
+    DEPENDS ${PAYLOAD_FILE}
+    COMMENT "Linking the payload for the floor"
+    VERBATIM)
+set_source_files_properties(bench/floor_install.rc PROPERTIES INCLUDE_DIRECTORIES ${GENERATED}
+    OBJECT_DEPENDS ${GENERATED}/payload.exe)
 
 add_executable(launch EXCLUDE_FROM_ALL bench/launch.c)
 target_include_directories(launch PRIVATE ${CMAKE_SOURCE_DIR})

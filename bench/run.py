@@ -25,10 +25,14 @@ import time
 import pefile
 from PIL import Image, ImageDraw, ImageFont
 
-from tools.testing import harness
-
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+# What the build carries and installs, as the tests see it.
+os.environ["E2E_CONFIGURATION"] = os.path.join(BUILD, "configuration.json")
+os.environ["E2E_LAYOUT_IDS"] = os.path.join(BUILD, "layout_ids.json")
+from tools.testing import harness
+from tools.testing.places import PROGRAM_NAME
+
 WORK = os.path.join(BUILD, "bench")
 PREFIX = os.path.join(WORK, "prefix")
 RUNS = 30  # counted rounds of each program; one more before them warms up
@@ -45,7 +49,7 @@ WORK_BEFORE = (27.82, 24.57, 30.42)
 WHOLE_GOAL, PAINT_GOAL, MEMORY_GOAL, INSTALL_GOAL = 0.80, 1.06, 1.02, 1.20
 OVERHEAD_GOAL = 42 * 1024
 ASSETS = os.path.join(ROOT, "assets")
-PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
+PAYLOAD = harness.configuration()["payload_file"]
 PICTURES = ["background", "banner", "install_normal", "install_over", "close_normal", "close_over",
             "minimise_normal", "minimise_over", "finish_normal", "finish_over"]
 PROGRAMS = ["VelkorinSetup.exe", "VelkorinSetupTimed.exe", "floor_window.exe", "floor_frame.exe",
@@ -231,7 +235,7 @@ def payload_writes(trace):
                     continue
                 path, result = pending.pop(m.group(1)), m.group(2)
             # The executable, or the temporary it is written to first: its name but for the last character.
-            if os.path.basename(path)[:-1] == os.path.basename(PAYLOAD)[:-1]:
+            if os.path.basename(path)[:-1] == PROGRAM_NAME[:-1]:
                 counts.append(int(result))
     return counts
 

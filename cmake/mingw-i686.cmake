@@ -3,7 +3,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+# windres hands its preprocessor a shell command that a path with a space, a
+# quote or a bracket breaks; the wrapper runs it on plain names.
+set(CMAKE_RC_COMPILER ${CMAKE_CURRENT_LIST_DIR}/../tools/building/windres.py)
+set(CMAKE_RC_COMPILER_ARG1 i686-w64-mingw32-windres)
 set(CMAKE_ASM_COMPILER i686-w64-mingw32-gcc)
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

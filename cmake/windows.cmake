@@ -1,26 +1,40 @@
 # The installer itself and everything that only builds for Windows.
 enable_language(RC ASM)
 
-# The distributor's web host; the note at the bottom of the window opens a page there.
-set(DOWNLOAD_PAGE_HOST "www.velkorin.example" CACHE STRING "Host of the .NET Framework download page")
-set(DOWNLOAD_PAGE_ADDRESS "https://${DOWNLOAD_PAGE_HOST}/html/1666.html")
-# The application the installer carries; a distributor ships its own with -DPAYLOAD_FILE=...
+# The distributor's settings (README, For distributors), kept in the cache.
 set(PAYLOAD_FILE ${ASSETS}/Quorvane7.5.exe CACHE FILEPATH "Executable that the installer carries and installs")
+set(DOWNLOAD_PAGE_HOST "www.velkorin.example" CACHE STRING
+    "Web host of the .NET Framework download page, with an optional :port")
+include(cmake/signing.cmake)
+# The product's name and version (project()) for the version resource, the
+# manifest and the signature.
+set(PRODUCT_TITLE "${PROJECT_NAME} ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+# Every setting is checked before anything is built, and again whenever a file
+# it names changes. The check writes what the build and the tests take from
+# them: the download page's address for the code, and the configuration.
+set(CONFIGURATION ${CMAKE_BINARY_DIR}/configuration.json)
+execute_process(COMMAND ${TEST_PYTHON} ${CMAKE_SOURCE_DIR}/tools/building/settings.py ${CMAKE_BINARY_DIR}
+    "PRODUCT_TITLE=${PRODUCT_TITLE}" "PAYLOAD_FILE=${PAYLOAD_FILE}" "DOWNLOAD_PAGE_HOST=${DOWNLOAD_PAGE_HOST}"
+    "SIGN_CERT=${SIGN_CERT}" "SIGN_KEY=${SIGN_KEY}" "SIGN_PKCS12=${SIGN_PKCS12}"
+    "SIGN_PKCS11_MODULE=${SIGN_PKCS11_MODULE}" "SIGN_PASSPHRASE_FILE=${SIGN_PASSPHRASE_FILE}"
+    "SIGN_PASSPHRASE_ENV=${SIGN_PASSPHRASE_ENV}" "SIGN_TIMESTAMP_URL=${SIGN_TIMESTAMP_URL}"
+    RESULT_VARIABLE refused ERROR_VARIABLE refusals)
+if(refused)
+    message(FATAL_ERROR "${refusals}")
+endif()
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PAYLOAD_FILE} ${SIGNING_FILES})
 
 # The payload record, stored compressed beside the layout description.
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/payload.pack
     COMMAND ${PACK_BLOCK} --record ${PAYLOAD_FILE} ${CMAKE_BINARY_DIR}/payload.pack
     DEPENDS ${CMAKE_SOURCE_DIR}/tools/formats/pack_block.py ${PAYLOAD_FILE}
-    COMMENT "Compressing the payload record")
+    COMMENT "Compressing the payload record"
+    VERBATIM)
 add_custom_target(carried_blocks DEPENDS ${LAYOUT_PACK} ${CMAKE_BINARY_DIR}/payload.pack)
 
 set_source_files_properties(shell/carried/blocks.S PROPERTIES
     OBJECT_DEPENDS "${LAYOUT_PACK};${CMAKE_BINARY_DIR}/payload.pack"
-    COMPILE_OPTIONS "-Wa,-I,${CMAKE_BINARY_DIR}")
-set_source_files_properties(shell/handlers.cpp PROPERTIES COMPILE_DEFINITIONS "DOWNLOAD_PAGE_ADDRESS=\"${DOWNLOAD_PAGE_ADDRESS}\"")
-# The product's name and version (project()) for the version resource, the
-# manifest and the signature.
-set(PRODUCT_TITLE "${PROJECT_NAME} ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+    COMPILE_OPTIONS "-Xassembler;-I;-Xassembler;${CMAKE_BINARY_DIR}")
 set(PRODUCT_DESCRIPTION "${PRODUCT_TITLE} Setup")
 string(REPLACE "." "," PRODUCT_VERSION_NUMBERS ${PROJECT_VERSION})
 file(CONFIGURE OUTPUT ${GENERATED}/product.h @ONLY CONTENT [[
@@ -32,11 +46,8 @@ file(CONFIGURE OUTPUT ${GENERATED}/product.h @ONLY CONTENT [[
 #define PRODUCT_DESCRIPTION "@PRODUCT_DESCRIPTION@"
 ]])
 configure_file(shell/installer.manifest.in ${GENERATED}/installer.manifest @ONLY)
-set_source_files_properties(shell/resources.rc PROPERTIES
+set_source_files_properties(shell/resources.rc PROPERTIES INCLUDE_DIRECTORIES "${ASSETS};${GENERATED}"
     OBJECT_DEPENDS "${ASSETS}/icon.ico;${GENERATED}/installer.manifest;${GENERATED}/product.h")
-set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${ASSETS} -I${GENERATED}")
-
-include(cmake/signing.cmake)
 
 # add_installer_library(NAME [EXCLUDE_FROM_ALL]): the runtime and the program's
 # logic, all of the installer but its entry point, so tests link the same code.
@@ -88,7 +99,7 @@ function(add_installer name library)
     # The process starts in main.cpp, without the C runtime's start-up code;
     # the image's sections are shell/start.ld's.
     target_link_options(${name} PRIVATE -static -s -Wl,--gc-sections -Wl,--no-insert-timestamp
-        -Wl,--nxcompat -Wl,--dynamicbase -nostartfiles -Wl,-T,${CMAKE_SOURCE_DIR}/shell/start.ld
+        -Wl,--nxcompat -Wl,--dynamicbase -nostartfiles -T${CMAKE_SOURCE_DIR}/shell/start.ld
         -Wl,--orphan-handling=error)
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/shell/start.ld)
     seal_program(${name})

@@ -1,13 +1,9 @@
 #include "shell/handlers.h"
 
+#include "download_page.h"
 #include "layout_ids.h"
 #include "shell/process.h"
 #include "shell/window_ops.h"
-
-#ifndef DOWNLOAD_PAGE_ADDRESS
-#error "DOWNLOAD_PAGE_ADDRESS must name the download page"
-#endif
-constexpr char DownloadPageAddress[] = DOWNLOAD_PAGE_ADDRESS;
 
 void OnCloseClick() {
     CloseMainWindow(MainWindow);

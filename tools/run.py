@@ -3,18 +3,24 @@
 
     run.py BUILD_DIR
 
-With a DISPLAY the installer opens there for you. Without one it walks through
-a whole install on a virtual display as a person would: the window, a click on
-快速安装, the finish button, what was installed, a click on 安装完成.
+With a DISPLAY the installer opens there for you; a display that cannot be
+opened is said so, and nothing starts. Without one it walks through a whole
+install on a virtual display as a person would: the window, a click on
+快速安装, the finish button, what was installed, a click on 安装完成. What an
+earlier run installed in the sandbox is removed first, so that what is listed
+afterwards is this run's.
 """
 import os
+import shutil
 import subprocess
 import sys
 import time
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-# The e2e tests' names of the controls, as the build packed them, and their reader of links, lnkinfo.
+# The e2e tests' names of the controls, as the build packed them, the build's configuration, and their
+# reader of links, lnkinfo.
 os.environ["E2E_LAYOUT_IDS"] = os.path.join(BUILD, "layout_ids.json")
+os.environ["E2E_CONFIGURATION"] = os.path.join(BUILD, "configuration.json")
 from tools.testing import harness, prefixes
 from tools.testing.places import BANNER_ID, FINISH_ID, INSTALL_CENTRE, install_paths, link_fields
 
@@ -28,9 +34,23 @@ def sandbox(build):
     return prefix
 
 
+def sandbox_paths(prefix):
+    """Where the installer puts things in the sandbox, for the user whom Wine names the profile after."""
+    return install_paths(prefix, os.environ.get("USER", "root"))
+
+
+def clear(prefix):
+    """Removes what an earlier run installed in the sandbox."""
+    paths = sandbox_paths(prefix)
+    for folder in (paths.folder, paths.menu_folder):
+        shutil.rmtree(folder, ignore_errors=True)
+    if os.path.lexists(paths.desktop_link):
+        os.remove(paths.desktop_link)
+
+
 def installed(prefix):
     """Lines describing what the installer left in the sandbox."""
-    paths = install_paths(prefix, os.environ.get("USER", "root"))
+    paths = sandbox_paths(prefix)
     program = paths.exe
     links = [("desktop", paths.desktop_link), ("Start menu", paths.menu_link)]
     lines = []
@@ -47,6 +67,14 @@ def installed(prefix):
         description = fields.get("Description", "")
         lines.append(f"  {link}\n      -> {target}  “{description}”")
     return lines
+
+
+def display_refusal(display):
+    """Why the display cannot be opened, or None."""
+    opened = subprocess.run(["xdpyinfo", "-display", display], capture_output=True, text=True)
+    if opened.returncode:
+        return opened.stderr.strip().rstrip(".") or f"xdpyinfo exited with {opened.returncode}"
+    return None
 
 
 def run_on_display(build, prefix):
@@ -87,8 +115,14 @@ def walk_through(build, prefix):
 
 
 def main():
+    display = os.environ.get("DISPLAY")
+    refusal = display and display_refusal(display)
+    if refusal:
+        sys.exit(f"The display DISPLAY={display} cannot be opened: {refusal}.\n"
+                 "Give a display that is running, or unset DISPLAY to walk through an install on a virtual one.")
     prefix = sandbox(BUILD)
-    sys.exit(run_on_display(BUILD, prefix) if os.environ.get("DISPLAY") else walk_through(BUILD, prefix))
+    clear(prefix)
+    sys.exit(run_on_display(BUILD, prefix) if display else walk_through(BUILD, prefix))
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ add_test_program(plain_window WIN32 tests/e2e/fixtures/plain_window.c)
 # lists the tests as it starts (tests/e2e/cases.cmake), so a new test, or a
 # new row of a table of tests, needs nothing but itself.
 set(E2E_ENVIRONMENT E2E_MADE_PREFIX=${WINE_PREFIX} E2E_PROBE=$<TARGET_FILE:probe>
-    E2E_INSTALLER=$<TARGET_FILE:VelkorinSetup> E2E_LAYOUT_IDS=${LAYOUT_IDS})
+    E2E_INSTALLER=$<TARGET_FILE:VelkorinSetup> E2E_LAYOUT_IDS=${LAYOUT_IDS} E2E_CONFIGURATION=${CONFIGURATION})
 function(add_e2e_test name script)
     cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" FIXTURES)
     set(fixtures wine ${ARG_FIXTURES})
@@ -47,9 +47,7 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL write_e2e_suites)
 add_e2e_test(harness test_harness.py E2E_FIXTURE=$<TARGET_FILE:plain_window>)
 # The picture buttons, the note label and the window handlers, driven as a
 # person would, and window_tests (tests/unit/unit.cmake), which needs a display.
-add_e2e_test(controls test_controls.py
-    DOWNLOAD_PAGE_ADDRESS=${DOWNLOAD_PAGE_ADDRESS}
-    E2E_WINDOW_TESTS=$<TARGET_FILE:window_tests>)
+add_e2e_test(controls test_controls.py E2E_WINDOW_TESTS=$<TARGET_FILE:window_tests>)
 # A second program that holds a file open with no sharing, as a running
 # application holds its own executable.
 add_test_program(hold_file tests/e2e/fixtures/hold_file.c)
@@ -64,7 +62,7 @@ add_e2e_test(elevation test_elevation.py E2E_LIMITED=$<TARGET_FILE:installer_lim
 # The links opened by the shell start the harness's window program in the executable's place.
 add_e2e_test(codepages test_codepages.py E2E_WIN7=$<TARGET_FILE:installer_win7>
     E2E_LIMITED=$<TARGET_FILE:installer_limited> E2E_PLAIN_WINDOW=$<TARGET_FILE:plain_window>)
-add_e2e_test(accessibility test_accessibility.py DOWNLOAD_PAGE_ADDRESS=${DOWNLOAD_PAGE_ADDRESS})
+add_e2e_test(accessibility test_accessibility.py)
 
 # A DLL that logs its load and refuses it, planted beside the installer under
 # the names of the DLLs it loads; it needs nothing but kernel32.

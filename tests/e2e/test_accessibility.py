@@ -10,7 +10,7 @@ import os
 import time
 import unittest
 
-from tools.testing.harness import WINDOW_CLASS, control_id, poll, test_per_row
+from tools.testing.harness import WINDOW_CLASS, configuration, control_id, poll, test_per_row
 from tools.testing.places import ACCESSIBLE_NAMES, AWAY, BOX_TITLE, FINISH_ID, INSTALL_CENTRE, InstallTestCase
 
 ROLE_CLIENT, ROLE_LINK, ROLE_GRAPHIC, ROLE_PUSH_BUTTON = 10, 30, 40, 43
@@ -130,9 +130,7 @@ class AccessibilityTest(InstallTestCase):
         self.assertFalse(os.path.exists(self.folder), "expected one install, which Program Files refused")
 
     def test_a_readers_open_of_the_note_opens_the_download_page_and_keys_stay_as_they_were(self):
-        address = os.environ.get("DOWNLOAD_PAGE_ADDRESS")
-        if not address:
-            raise unittest.SkipTest("DOWNLOAD_PAGE_ADDRESS is not set; run this test through ctest")
+        address = configuration()["download_page_address"]
         log = self.session.logging_browser()
         self.start()
         self.assertEqual(S_OK, self.act("NoteLabel"), "expected the note to take the open")

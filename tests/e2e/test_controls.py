@@ -8,8 +8,8 @@ import unittest
 
 from PIL import Image
 
-from tools.testing.harness import (WINDOW_CLASS, E2ETestCase, Session, SessionTestCase, compare_to_bmp, control_id,
-                                   installer, poll)
+from tools.testing.harness import (WINDOW_CLASS, E2ETestCase, Session, SessionTestCase, compare_to_bmp,
+                                   configuration, control_id, installer, poll)
 from tools.testing.places import FINISH_ID, FINISH_RECT, INSTALL_CENTRE, InstallTestCase, picture
 
 LABEL_ID = control_id("NoteLabel")
@@ -177,16 +177,15 @@ class TaskbarTest(E2ETestCase):
             self.assertTrue(poll(shown, timeout=5), "expected the taskbar button to restore the window in place")
 
 
-class NoteTest(ControlsTest):
+class NoteCase(ControlsTest):
     """What the shell opens is logged by a browser of the test's own, the one
-    Wine's browser launcher is told to use in this prefix."""
+    Wine's browser launcher is told to use in this prefix; the page expected is
+    the build's configuration's."""
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.address = os.environ.get("DOWNLOAD_PAGE_ADDRESS")
-        if not cls.address:
-            raise unittest.SkipTest("DOWNLOAD_PAGE_ADDRESS is not set; run this test through ctest")
+        cls.address = configuration()["download_page_address"]
         cls.log = cls.session.logging_browser()
 
     def opened(self):
@@ -203,6 +202,8 @@ class NoteTest(ControlsTest):
         time.sleep(1.5)  # time for a second opening, if one were coming
         self.assertEqual([self.address], self.opened(), f"expected {what} to open the download page once")
 
+
+class NoteTest(NoteCase):
     def test_label_draws_black_text_at_its_left_edge_over_the_untouched_note(self):
         x0, y0 = self.window["client"][:2]
         left, top = 144, 344

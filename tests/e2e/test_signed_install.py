@@ -1,5 +1,7 @@
 #!/usr/bin/python3
-"""The first install of test_install.py, by the installer that ctest signing signed."""
+"""The first install of test_install.py by a signed installer, E2E_INSTALLER: the one
+that ctest signing signed, one of each way that signing_ways signs, or the one
+that any_folder_tree built in a folder of any name."""
 import unittest
 
 import pefile

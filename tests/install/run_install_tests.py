@@ -20,7 +20,7 @@ import subprocess
 import sys
 import tempfile
 
-from tools.testing.harness import start_display, windows_path
+from tools.testing.harness import configuration, start_display, windows_path
 from tools.testing.places import DESCRIPTION, link_fields, mount_read_only, mount_tmpfs, mount_without_inodes
 
 # What each link in the links folder must hold, as lnkinfo reads it.
@@ -99,10 +99,13 @@ def main():
     work = tempfile.mkdtemp(prefix="install-tests-", dir=os.path.dirname(os.path.abspath(exe)))
     mounted, xvfb = [], None
     try:
-        source, readonly, full, links, symlinks, no_inodes, taken = (
-            os.path.join(work, n) for n in ("source", "readonly", "full", "links", "symlinks", "no-inodes", "taken"))
-        for folder in (source, readonly, full, links, symlinks, no_inodes, taken):
+        source, readonly, full, links, symlinks, no_inodes, taken, payload = (
+            os.path.join(work, n) for n in ("source", "readonly", "full", "links", "symlinks", "no-inodes", "taken",
+                                            "payload"))
+        for folder in (source, readonly, full, links, symlinks, no_inodes, taken, payload):
             os.mkdir(folder)
+        # Under a name of its own, which the test program's code page can spell wherever the build's lies.
+        payload = shutil.copy(configuration()["payload_file"], os.path.join(payload, "payload.exe"))
         make_symlinks(symlinks)
         take_own_names(taken)
         with open(os.path.join(source, "installed.exe"), "wb") as f:
@@ -118,7 +121,7 @@ def main():
                    INSTALL_TEST_ENV_GBK="D:\\誠", INSTALL_TEST_ENV_POLISH="C:\\Łukasz", INSTALL_TEST_READONLY=windows_path(readonly),
                    INSTALL_TEST_FULL=windows_path(full), INSTALL_TEST_LINKS=windows_path(links),
                    INSTALL_TEST_SYMLINKS=windows_path(symlinks), INSTALL_TEST_NO_INODES=windows_path(no_inodes),
-                   INSTALL_TEST_TAKEN=windows_path(taken))
+                   INSTALL_TEST_TAKEN=windows_path(taken), INSTALL_TEST_PAYLOAD=windows_path(payload))
         if not env.get("DISPLAY"):
             # The refused-heap test reads an error box, which needs a display.
             xvfb, env["DISPLAY"] = start_display(1024, 768)

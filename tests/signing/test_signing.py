@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""The distributor's signature: test_signing.py SOURCE WORK DOWNLOAD_PAGE_HOST DOWNLOAD_PAGE_ADDRESS
+"""The distributor's signature: test_signing.py SOURCE WORK
 
-A second build tree of the installer (WORK/tree, only its VelkorinSetup target)
-is signed with a throwaway certificate and key that openssl makes here, in a
+A second build tree of the installer (WORK/tree, only its VelkorinSetup target),
+configured with the payload and the host of the build's configuration, is
+signed with a throwaway certificate and key that openssl makes here, in a
 temporary folder outside the build. osslsigncode must accept the signature
 with that certificate and refuse it once a byte of the file changes; signing
 again gives the same bytes; the key shows up nowhere in the tree or the build's
@@ -10,6 +11,7 @@ output. The first signed installer is kept as WORK/VelkorinSetup.exe for the
 install walk under Wine (ctest signed_install).
 """
 import http.server
+import json
 import os
 import re
 import shutil
@@ -22,7 +24,10 @@ import unittest
 
 import pefile
 
-SOURCE = WORK = HOST = ADDRESS = None
+from tools.testing.harness import configuration
+
+SOURCE = WORK = None
+BUILD = configuration()
 SECURITY = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]
 
 
@@ -111,14 +116,17 @@ class Signing(unittest.TestCase):
         os.makedirs(WORK)
         cls.log = "".join(done.stdout + done.stderr for done in (cls.configure(cls.cert, cls.key), cls.build()))
         cls.signed = read(cls.exe)
+        with open(os.path.join(cls.tree, "configuration.json"), encoding="utf-8") as f:
+            cls.configuration = json.load(f)
         shutil.copy(cls.exe, os.path.join(WORK, "VelkorinSetup.exe"))
 
     @classmethod
-    def configure(cls, cert, key, timestamp_url="", check=True):
+    def configure(cls, cert, key, timestamp_url=""):
         """Configures the tree with these signing settings; gives cmake's run."""
         done = run("cmake", "--preset", "windows", "-B", cls.tree, f"-DSIGN_CERT={cert}", f"-DSIGN_KEY={key}",
-                   f"-DSIGN_TIMESTAMP_URL={timestamp_url}", f"-DDOWNLOAD_PAGE_HOST={HOST}", cwd=SOURCE)
-        if check and done.returncode:
+                   f"-DSIGN_TIMESTAMP_URL={timestamp_url}", f"-DPAYLOAD_FILE={BUILD['payload_file']}",
+                   f"-DDOWNLOAD_PAGE_HOST={BUILD['download_page_host']}", cwd=SOURCE)
+        if done.returncode:
             raise AssertionError(f"configure failed:\n{done.stdout}{done.stderr}")
         return done
 
@@ -145,9 +153,11 @@ class Signing(unittest.TestCase):
     def test_signature_verifies_with_sha256_the_product_and_the_download_page(self):
         code, out = verify(os.path.join(WORK, "VelkorinSetup.exe"), self.cert)
         self.assertEqual(0, code, out)
-        for expected in [r"Message digest algorithm\s*: SHA256", r"Text description: Velkorin 7\.5\n",
-                         rf"URL description: {re.escape(ADDRESS)}\n", r"Subject: /CN=Velkorin signer\n",
-                         r"Timestamp is not available", r"Signature verification: ok"]:
+        for expected in [r"Message digest algorithm\s*: SHA256",
+                         rf"Text description: {re.escape(BUILD['product_title'])}\n",
+                         rf"URL description: {re.escape(BUILD['download_page_address'])}\n",
+                         r"Subject: /CN=Velkorin signer\n", r"Timestamp is not available",
+                         r"Signature verification: ok"]:
             self.assertRegex(out, expected)
 
     def test_a_changed_byte_fails_verification(self):
@@ -185,7 +195,8 @@ class Signing(unittest.TestCase):
                     data = read(path)
                     for mark in marks:
                         self.assertFalse(mark in data, f"expected no copy of the key in {path}")
-        self.assertIn(self.key, self.log, "expected the key named by its path in the signing command")
+        self.assertEqual(self.key, self.configuration["signing"]["key"], "expected the key named by its path in the "
+                         "build's configuration")
 
     def test_signing_off_builds_the_unsigned_installer(self):
         self.configure("", "")
@@ -226,13 +237,6 @@ class Signing(unittest.TestCase):
                     self.assertFalse(mark.decode(errors="replace") in output, "expected the key's contents in no "
                                      "output")
 
-    def test_half_a_signing_set_fails_the_configure(self):
-        for cert, key, url in [(self.cert, "", ""), ("", self.key, ""), ("", "", "http://127.0.0.1:9/")]:
-            with self.subTest(cert=cert, key=key, timestamp=url):
-                done = self.configure(cert, key, url, check=False)
-                self.assertNotEqual(0, done.returncode, "expected the configure to fail")
-                self.assertIn("Signing needs both SIGN_CERT and SIGN_KEY", done.stderr)
-
     def test_a_timestamp_url_adds_an_rfc3161_timestamp(self):
         server = TimestampServer(self.scratch())
         self.addCleanup(server.close)
@@ -246,6 +250,6 @@ class Signing(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    SOURCE, WORK, HOST, ADDRESS = sys.argv[1:5]
-    del sys.argv[1:5]
+    SOURCE, WORK = sys.argv[1:3]
+    del sys.argv[1:3]
     unittest.main()

@@ -111,15 +111,16 @@ protected:
     std::string scratch;
 };
 
+// The wrapper hands over a copy of the build's payload as INSTALL_TEST_PAYLOAD.
 TEST(InstallTargets, PayloadRecordIsThePayloadFile) {
-    std::string file = ReadFileBytes(std::string("Z:") + PAYLOAD_FILE);
-    ASSERT_NE(file, "(missing)") << "payload file " << PAYLOAD_FILE;
+    std::string file = ReadFileBytes(Place("INSTALL_TEST_PAYLOAD"));
+    ASSERT_NE(file, "(missing)") << "payload file " << Place("INSTALL_TEST_PAYLOAD");
     EXPECT_EQ(AppPayload().lead, PayloadRecordLead) << "leading word of the record";
     ASSERT_EQ(AppPayload().count, file.size()) << "count against the file's size";
     EXPECT_EQ(CarriedBytes(CarriedPayload).size, PayloadRecordHeaderSize + file.size())
         << "the expanded block is the record alone";
     EXPECT_TRUE(std::string((const char*)AppPayload().bytes(), AppPayload().count) == file)
-        << "record bytes differ from " << PAYLOAD_FILE;
+        << "record bytes differ from " << Place("INSTALL_TEST_PAYLOAD");
 }
 
 // The wrapper starts this program with INSTALL_TEST_ENV_SET, _EMPTY, _GBK
@@ -725,7 +726,7 @@ TEST(WriteBytesToFile, PayloadWrittenAsCarried) {
     ASSERT_EQ(Done, WriteBytesToFile(path.c_str(), AppPayload()));
     std::string written = ReadFileBytes(path);
     DeleteFileA(path.c_str());
-    EXPECT_TRUE(written == ReadFileBytes(std::string("Z:") + PAYLOAD_FILE))
+    EXPECT_TRUE(written == ReadFileBytes(Place("INSTALL_TEST_PAYLOAD")))
         << "written payload differs from the file";
 }
 

@@ -27,7 +27,6 @@ if(WIN32)
     # with the places they need (tests/install/install.cmake).
     add_test_program(install_tests tests/unit/operations_test.cpp)
     target_link_libraries(install_tests PRIVATE velkorin GTest::gtest)
-    target_compile_definitions(install_tests PRIVATE "PAYLOAD_FILE=\"${PAYLOAD_FILE}\"")
     seal_program(install_tests)
     # The window operations, the message loop and the picture buttons on
     # MainWindow as the runtime builds it; they need a display, so the

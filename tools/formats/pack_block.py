@@ -24,6 +24,10 @@ MAX_EXPANDED = 0xFFFFFFFF
 # every record, and the byte count; the bytes follow.
 RECORD_HEADER = struct.Struct("<II")
 RECORD_LEAD = 1
+# The largest payload the installer carries: it holds the stored block in its
+# own image and expands it whole into memory, both within a 32-bit process's
+# 2 GiB. The configure step refuses a larger PAYLOAD_FILE, naming this limit.
+PAYLOAD_LIMIT = 512 << 20
 # Literal context of three bytes, no position bits: the pictures are 24-bit
 # rows, whose bytes repeat at no power-of-two stride.
 LC, LP, PB = 3, 0, 0
@@ -37,6 +41,8 @@ def field_at(name):
 
 
 def payload_record(payload):
+    if len(payload) > PAYLOAD_LIMIT:
+        raise ValueError(f"a payload of {len(payload)} bytes, more than the {PAYLOAD_LIMIT} the installer carries")
     return RECORD_HEADER.pack(RECORD_LEAD, len(payload)) + payload
 
 

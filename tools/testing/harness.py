@@ -24,6 +24,10 @@ CTest passes the paths in the environment:
   E2E_SIGNED_INSTALLER
                    the installer that ctest signing signed, for a test that
                    needs it beside the one under test
+  E2E_LAYOUT_IDS   the roles of the layout as the build packed it (layout_entry)
+  E2E_CONFIGURATION
+                   the build's configuration: the payload, the host, the
+                   product's title (configuration)
 
 What Wine 8.0 does on Xvfb without a window manager (seen by hand):
 - The X input focus stays PointerRoot, so keys reach a Wine window only while
@@ -403,6 +407,14 @@ def layout_entry(role):
     settings name ({setting: file name})."""
     with open(_path("E2E_LAYOUT_IDS"), encoding="utf-8") as names:
         return json.load(names)[role]
+
+
+def configuration():
+    """The build's configuration, as tools/building/settings.py wrote it from the distributor's settings beside the
+    build: payload_file, download_page_host and download_page_address, product_title, and the signing settings
+    (signing: {cert, key, pkcs12, ...: value})."""
+    with open(_path("E2E_CONFIGURATION"), encoding="utf-8") as found:
+        return json.load(found)
 
 
 def control_id(role):

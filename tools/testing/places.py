@@ -27,12 +27,13 @@ import tempfile
 from collections import namedtuple
 
 from tools.testing import carried
-from tools.testing.harness import (IDOK, WINDOW_CLASS, Session, SessionTestCase, compare_to_bmp, control_id,
-                                   layout_entry, poll)
+from tools.testing.harness import (IDOK, WINDOW_CLASS, Session, SessionTestCase, compare_to_bmp, configuration,
+                                   control_id, layout_entry, poll)
 from tools.testing.prefixes import copy, unprivileged, unprivileged_user
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
-PAYLOAD = os.path.join(ASSETS, "Quorvane7.5.exe")
+# The executable the build carries, PAYLOAD_FILE.
+PAYLOAD = configuration()["payload_file"]
 DESCRIPTION = "实现计算机快速关机"
 FINISH_ID, BANNER_ID = control_id("FinishButton"), control_id("BannerBox")
 INSTALL, FINISH, BANNER = (layout_entry(role) for role in ("InstallButton", "FinishButton", "BannerBox"))
@@ -395,7 +396,7 @@ class InstallTestCase(SessionTestCase):
         self.assertEqual([PROGRAM_NAME], os.listdir(self.folder), "expected the install folder to hold the "
                          "executable alone")
         self.assertTrue(read_bytes(self.exe) == self.payload, "expected the installed executable byte-identical "
-                        "to assets/Quorvane7.5.exe")
+                        f"to {PAYLOAD}")
         self.assertEqual([LINK_NAME], os.listdir(self.menu_folder),
                          "expected the Start-menu folder to hold its link alone")
         self.assertLinks(target)

@@ -4,12 +4,14 @@
     python3 -m tools.testing.prefixes make PREFIX [--unprivileged]
     python3 -m tools.testing.prefixes remove PREFIX --unprivileged
     python3 -m tools.testing.prefixes run PREFIX PROGRAM [ARGS...]
+    python3 -m tools.testing.prefixes clean TREE...
 
 make makes a fresh prefix with wineboot, as root or, with --unprivileged, as
 the user velkorin-e2e; remove --unprivileged removes that user's once its
 tests have run. run runs a Windows program in a copy of PREFIX and ends every
 Wine process of the copy after it: the emulator that ctest runs the unit tests
-with.
+with. clean removes build trees (make clean), with what a killed test left
+mounted in them and the unprivileged user's place that they link to.
 
 The build tree may lie in a folder that only root may enter (a home folder, a
 mktemp -d folder), so the unprivileged user's prefix and its copies lie in a
@@ -188,6 +190,17 @@ def remove_tree(folder):
     shutil.rmtree(folder)
 
 
+def clean(tree):
+    """The build tree removed, with the unprivileged user's place of each prefix in it and whatever is mounted
+    in them."""
+    if not os.path.isdir(tree):
+        return
+    for name in os.listdir(tree):
+        if os.path.islink(os.path.join(tree, name)) and name.endswith(_place_link("")):
+            remove_unprivileged(os.path.join(tree, name[:-len(_place_link(""))]))
+    remove_tree(tree)
+
+
 def run(prefix, command):
     """The exit code of the Windows command run in a copy of the made prefix; no Wine process of it stays."""
     env = wine_env(copy(prefix))
@@ -206,6 +219,9 @@ def main():
             make(args[1])
     elif len(args) == 3 and args[0] == "remove" and args[2] == "--unprivileged":
         remove_unprivileged(args[1])
+    elif len(args) >= 2 and args[0] == "clean":
+        for tree in args[1:]:
+            clean(tree)
     elif len(args) >= 3 and args[0] == "run":
         sys.exit(run(args[1], args[2:]))
     else:
