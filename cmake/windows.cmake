@@ -6,16 +6,22 @@ set(DOWNLOAD_PAGE_HOST "www.velkorin.example" CACHE STRING "Host of the .NET Fra
 set(DOWNLOAD_PAGE_ADDRESS "https://${DOWNLOAD_PAGE_HOST}/html/1666.html")
 # The application the installer carries; a distributor ships its own with -DPAYLOAD_FILE=...
 set(PAYLOAD_FILE ${ASSETS}/Quorvane7.5.exe CACHE FILEPATH "Executable that the installer carries and installs")
+# One larger than the installer carries is refused now, with the limit named, not after a long build.
+execute_process(COMMAND ${PACK_BLOCK} --check ${PAYLOAD_FILE} RESULT_VARIABLE refused ERROR_VARIABLE why)
+if(refused)
+    message(FATAL_ERROR "PAYLOAD_FILE: ${why}")
+endif()
 
-# The payload record, stored compressed beside the layout description.
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/payload.pack
-    COMMAND ${PACK_BLOCK} --record ${PAYLOAD_FILE} ${CMAKE_BINARY_DIR}/payload.pack
+# The payload record, stored compressed; it follows the image in the file (seal_program).
+set(PAYLOAD_PACK ${CMAKE_BINARY_DIR}/payload.pack)
+add_custom_command(OUTPUT ${PAYLOAD_PACK}
+    COMMAND ${PACK_BLOCK} --record ${PAYLOAD_FILE} ${PAYLOAD_PACK}
     DEPENDS ${CMAKE_SOURCE_DIR}/tools/formats/pack_block.py ${PAYLOAD_FILE}
     COMMENT "Compressing the payload record")
-add_custom_target(carried_blocks DEPENDS ${LAYOUT_PACK} ${CMAKE_BINARY_DIR}/payload.pack)
+add_custom_target(carried_blocks DEPENDS ${LAYOUT_PACK} ${PAYLOAD_PACK})
 
 set_source_files_properties(shell/carried/blocks.S PROPERTIES
-    OBJECT_DEPENDS "${LAYOUT_PACK};${CMAKE_BINARY_DIR}/payload.pack"
+    OBJECT_DEPENDS "${LAYOUT_PACK}"
     COMPILE_OPTIONS "-Wa,-I,${CMAKE_BINARY_DIR}")
 set_source_files_properties(shell/handlers.cpp PROPERTIES COMPILE_DEFINITIONS "DOWNLOAD_PAGE_ADDRESS=\"${DOWNLOAD_PAGE_ADDRESS}\"")
 # The product's name and version (project()) for the version resource, the
@@ -58,6 +64,8 @@ function(add_installer_library name)
         shell/carried/blocks.S
         shell/elevated_run.cpp
         shell/carried/own_file.cpp
+        shell/carried/payload_stream.cpp
+        install/payload.cpp
         install/procedure.cpp
         install/report_box.cpp
         install/operations.cpp
@@ -68,16 +76,18 @@ function(add_installer_library name)
     add_dependencies(${name} carried_blocks)
 endfunction()
 
-# seal_program(TARGET): seals the executable of TARGET after each link, before
-# any signing (sign_installer's command comes after this one). Every program
-# with an installer library checks its own file when it expands the carried
-# blocks, the test programs too.
+# seal_program(TARGET): puts the stored payload after the executable of TARGET
+# and seals it, after each link, before any signing (sign_installer's command
+# comes after this one). Every program with an installer library checks its
+# own file and carries the payload, the test programs too.
 function(seal_program target)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/formats/seal_installer.py $<TARGET_FILE:${target}>
+            ${PAYLOAD_PACK}
         COMMENT "Sealing ${target}"
         VERBATIM)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/tools/formats/seal_installer.py)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/tools/formats/seal_installer.py
+        ${PAYLOAD_PACK})
 endfunction()
 
 # add_installer(NAME LIBRARY [EXCLUDE_FROM_ALL]): the installer's executable

@@ -27,9 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     work.shrink_to_fit();
     auto expand = [&] {
         uint32_t header = block.expandedSize < LayoutHeaderSize ? block.expandedSize : LayoutHeaderSize;
-        return StartExpansion(block, out.data(), work.data()) && ExpandThrough(block, work.data(), header) &&
-               ExpandThrough(block, work.data(), LayoutFilesAt(out.data(), out.size())) &&
-               ExpandThrough(block, work.data(), block.expandedSize);
+        const uint8_t* stream = data + PackedHeaderSize;
+        return StartExpansion(block, out.data(), block.expandedSize, work.data()) &&
+               ExpandThrough(block, stream, work.data(), header) &&
+               ExpandThrough(block, stream, work.data(), LayoutFilesAt(out.data(), out.size())) &&
+               ExpandThrough(block, stream, work.data(), block.expandedSize);
     };
     if (!expand()) {
         block.expandedCrc = Crc32(out.data(), out.size());

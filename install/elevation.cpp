@@ -21,6 +21,12 @@ ElevatedResult ReadElevatedResult(uint32_t code) {
     return {true, code >> 16 & WholeRun, {cause, (code >> 19 & 1) != 0, code & 0xFFFF}};
 }
 
+bool ElevatedRunFoundDamage(ElevatedEnd end) {
+    ElevatedResult result = ReadElevatedResult(end.code);
+    return end.start == ElevatedStarted && result.ours && result.step == WholeRun &&
+           result.outcome.cause == CauseSystemError && result.outcome.error == ErrorFileCorrupt;
+}
+
 Outcome JudgeAfterElevatedRun(size_t step, const Outcome& found, ElevatedEnd end) {
     if (found.cause == CauseNone) return found;
     if (end.start == OwnFileNotInPlace) return {CauseOwnFileChanged, false, end.code};

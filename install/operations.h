@@ -6,19 +6,26 @@
 #include <stdint.h>
 
 #include "install/outcome.h"
-#include "install/payload.h"
 #include "install/targets.h"
+#include "shell/carried/packed.h"
 
 char* ReadEnvironmentText(const char* name);
 char* JoinTexts(const char* first, const char* second);
 // Done when the folder is there afterwards, made now or before.
 Outcome CreateFolder(const char* path);
+// A file's bytes, handed to the write in pieces: each call of next gives the
+// next piece, one of no bytes at their end, or a system error code that
+// keeps them from being had.
+struct FileBytes {
+    uint32_t (*next)(FileBytes* bytes, ExpandedBlock* piece);
+};
 // The file and the link are written to a temporary beside their target,
 // made anew, and moved over the target once complete, a scanner's moment's
 // hold waited out: a name planted at the temporary or a link at the target
-// is never written through. A read-only, hidden or system file or a folder
-// at the target is refused.
-Outcome WriteBytesToFile(const char* path, const ByteBlock& block);
+// is never written through, and bytes that cannot all be had leave the
+// target as it was. A read-only, hidden or system file or a folder at the
+// target is refused.
+Outcome WriteBytesToFile(const char* path, FileBytes* bytes);
 // The temporary a file is written to before it replaces its target: the
 // target's name with its last byte changed, so it fits wherever the target
 // does, and a run that was killed leaves it where the next run finds it.
@@ -38,4 +45,7 @@ bool NamesSystemProgramFiles(const char* folder);
 
 // What a step left, as another run of the installer may have left it.
 bool FolderPresent(const char* path);
-bool FileHolds(const char* path, const ByteBlock& block);
+// Whether the file holds size bytes whose CRC-32, reckoned on from from
+// (the CRC-32 of bytes before them), is crc; read in pieces, the window
+// answering between them.
+bool FileHolds(const char* path, uint32_t size, uint32_t crc, uint32_t from);

@@ -16,8 +16,9 @@ HANDLE held;  // the file opened at start-up, never closed
 }  // namespace
 
 // Mapped rather than read: the pages come from the system's file cache and
-// leave the process again with the view, so the check adds no heap.
-uint32_t CheckOwnFile() {
+// leave the process again with the view, so the check adds no heap. Only
+// the image is mapped, whatever the payload's size.
+uint32_t CheckOwnFile(OwnFileRest* rest) {
     const ProgramPathTexts& path = ProgramPath();
     if (path.error) return path.error;
     // Held for the life of the process: the elevated run starts from this file.
@@ -26,12 +27,31 @@ uint32_t CheckOwnFile() {
     held = file;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(held, &size)) return GetLastError();
-    if (size.HighPart || !size.LowPart) return ERROR_FILE_CORRUPT;
+    if (!size.QuadPart) return ERROR_FILE_CORRUPT;
     KernelHandle mapping(CreateFileMappingW(held, nullptr, PAGE_READONLY, 0, 0, nullptr));
     if (!mapping) return GetLastError();
-    MappedView view(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
-    if (!view) return GetLastError();
-    return FileSealHolds(view, size.LowPart) ? 0 : ERROR_FILE_CORRUPT;
+    uint32_t headersSize = size.QuadPart < HeadersLimit ? (uint32_t)size.QuadPart : HeadersLimit;
+    SealedFile sealed;
+    {
+        MappedView headers(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, headersSize));
+        if (!headers) return GetLastError();
+        if (!ReadSealedFile(headers, headersSize, (uint64_t)size.QuadPart, &sealed))
+            return ERROR_FILE_CORRUPT;
+    }
+    MappedView image(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sealed.imageEnd));
+    if (!image) return GetLastError();
+    *rest = {sealed.imageEnd, sealed.sealedEnd, ImageSeal(image, sealed), SealedWhole(image)};
+    return rest->imageSeal == SealedImage(image) ? 0 : ERROR_FILE_CORRUPT;
+}
+
+uint32_t ReadOwnFile(uint64_t at, uint8_t* bytes, uint32_t size) {
+    // At an offset of its own: the held file has no position that others share.
+    OVERLAPPED place = {};
+    place.Offset = (DWORD)at;
+    place.OffsetHigh = (DWORD)(at >> 32);
+    DWORD got = 0;
+    if (!ReadFile(held, bytes, size, &got, &place)) return GetLastError();
+    return got == size ? 0 : ERROR_HANDLE_EOF;
 }
 
 uint32_t OwnFilePath(wchar_t (&path)[MAX_PATH]) {

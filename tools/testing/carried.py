@@ -1,17 +1,19 @@
 #!/usr/bin/python3
 """The blocks a built installer carries compressed (tools/formats/pack_block.py): the
-layout description and the payload record, found in the installer and put
-back changed. Each stored block follows its 32-bit size (shell/carried/blocks.S). A
-copy changed on purpose is sealed again as the build seals
-(tools/formats/seal_installer.py), so that what it holds, not the check of the whole
-file, meets the installer."""
+layout description in its image, after its 32-bit size (shell/carried/blocks.S), and
+the payload record after the image (tools/formats/seal_installer.py), found in the
+installer and put back changed. A copy changed on purpose is sealed again as the
+build seals, so that what it holds, not the check of the whole file, meets the
+installer."""
 import os
+import shutil
 import struct
+import tempfile
 
-from tools.formats.pack_block import pack
-from tools.formats.seal_installer import seal
+from tools.formats.pack_block import HEADER, file_chunks, pack, record_chunks, write_block
+from tools.formats.seal_installer import HEADERS_LIMIT, place_payload, seal, seal_file, sealed_parts
 
-SIZE = struct.Struct("<I")  # the block's size, before it
+SIZE = struct.Struct("<I")  # the layout's size, before it
 
 
 def layout_blob(installer):
@@ -27,6 +29,13 @@ def find(image, expanded):
     at = image.index(stored)
     assert SIZE.unpack_from(image, at - SIZE.size)[0] == len(stored), "expected the block's size before it"
     return at, len(stored)
+
+
+def payload_block(image):
+    """Where the payload's stored block lies, after the image, and its length: its header and stream."""
+    _, at, _ = sealed_parts(bytes(image[:HEADERS_LIMIT]), len(image))
+    stream = HEADER.unpack_from(image, at)[2]
+    return at, HEADER.size + stream
 
 
 def replace(image, at, length, stored):
@@ -60,3 +69,16 @@ def with_layout(image, installer, change):
     replace(image, at, length, fitting(bytes(layout), length))
     seal(image)
     return image
+
+
+def write_with_payload(installer, path, payload, **tuning):
+    """Writes to path a sealed copy of the installer that carries the payload file's bytes instead, stored as
+    the build stores them (tuning, as pack_block takes it, for a dictionary smaller than the payload or a
+    quicker stream); the payload is read and the copy written a chunk at a time."""
+    with open(installer, "rb") as f, open(path, "w+b") as out, open(payload, "rb") as source, \
+            tempfile.TemporaryFile() as stored:
+        shutil.copyfileobj(f, out)
+        write_block(record_chunks(os.fstat(source.fileno()).st_size, file_chunks(source)), stored, **tuning)
+        stored.seek(0)
+        place_payload(out, stored)
+        seal_file(out)
