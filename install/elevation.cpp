@@ -22,9 +22,8 @@ ElevatedResult ReadElevatedResult(uint32_t code) {
 }
 
 bool ElevatedRunFoundDamage(ElevatedEnd end) {
-    ElevatedResult result = ReadElevatedResult(end.code);
-    return end.start == ElevatedStarted && result.ours && result.step == WholeRun &&
-           result.outcome.cause == CauseSystemError && result.outcome.error == ErrorFileCorrupt;
+    return end.start == ElevatedStarted &&
+           end.code == ElevatedResultCode(WholeRun, {CauseSystemError, false, ErrorFileCorrupt});
 }
 
 Outcome JudgeAfterElevatedRun(size_t step, const Outcome& found, ElevatedEnd end) {

@@ -5,10 +5,7 @@
 #include <string.h>
 
 #include "install/targets.h"
-#include "shell/carried/crc32.h"
-#include "shell/carried/payload_stream.h"
 #include "shell/process.h"
-#include "shell/program_window.h"
 #include "shell/runtime.h"
 #include "shell/scope.h"
 
@@ -290,22 +287,6 @@ bool NamesSystemProgramFiles(const char* folder) {
 bool FolderPresent(const char* path) {
     DWORD attributes = GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool FileHolds(const char* path, uint32_t size, uint32_t crc, uint32_t from) {
-    KernelHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    LARGE_INTEGER length;
-    if (!file || !GetFileSizeEx(file, &length) || (uint64_t)length.QuadPart != size) return false;
-    HeapBlock piece((uint8_t*)AllocateBlock(size < PayloadPieceSize ? size : PayloadPieceSize));
-    for (uint32_t left = size; left;) {
-        DWORD want = left < PayloadPieceSize ? left : PayloadPieceSize, got = 0;
-        // A disk file gives all it has; one that shrank meanwhile gives less.
-        if (!ReadFile(file, piece, want, &got, nullptr) || got != want) return false;
-        from = Crc32(piece, got, from);
-        left -= got;
-        if (left) AnswerMeanwhile(InputKept);
-    }
-    return from == crc;
 }
 
 char* GetSpecialFolder(FolderSelector selector) {

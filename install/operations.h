@@ -43,9 +43,6 @@ char* SystemProgramFiles();
 // paths: full, without trailing separators, letter case ignored ordinally.
 bool NamesSystemProgramFiles(const char* folder);
 
-// What a step left, as another run of the installer may have left it.
+// What a step left, as another run of the installer may have left it (the
+// payload's file: install/payload.h).
 bool FolderPresent(const char* path);
-// Whether the file holds size bytes whose CRC-32, reckoned on from from
-// (the CRC-32 of bytes before them), is crc; read in pieces, the window
-// answering between them.
-bool FileHolds(const char* path, uint32_t size, uint32_t crc, uint32_t from);

@@ -3,43 +3,41 @@
 #include <windows.h>
 
 #include "shell/carried/crc32.h"
+#include "shell/process.h"
 #include "shell/program_window.h"
+#include "shell/scope.h"
 
-namespace {
-
-// The record's header as the build writes it for a stored block of this
-// size: its two words, little-endian as the machine is.
-void RecordHeader(const PackedBlock& stored, uint8_t (&header)[PayloadRecordHeaderSize]) {
-    uint32_t words[] = {PayloadRecordLead, stored.expandedSize - PayloadRecordHeaderSize};
-    memcpy(header, words, sizeof header);
-}
-
-uint32_t NextPiece(FileBytes* bytes, ExpandedBlock* piece) {
+uint32_t AppPayload::NextPiece(FileBytes* bytes, ExpandedBlock* piece) {
     auto* payload = (AppPayload*)bytes;
-    const PackedBlock& stored = StoredPayload();
-    bool first = !payload->expanded;
+    uint32_t before = payload->expanded;
     // Between pieces only: a payload of one piece is written as it was, in one call.
-    if (!first && payload->expanded < stored.expandedSize) AnswerMeanwhile(InputKept);
+    if (before && before < StoredPayload().expandedSize) AnswerMeanwhile(InputKept);
     if ((payload->error = payload->pieces.Next(piece))) return payload->error;
     payload->expanded += piece->size;
-    if (!first) return 0;
-    uint8_t header[PayloadRecordHeaderSize];
-    RecordHeader(stored, header);
-    if (piece->size < PayloadRecordHeaderSize || memcmp(piece->data, header, sizeof header))
-        return payload->error = ERROR_FILE_CORRUPT;
-    piece->data += PayloadRecordHeaderSize;
-    piece->size -= PayloadRecordHeaderSize;
+    // The record's header goes with the rest into the CRC, which holds only
+    // for the header the build wrote; the file takes the bytes after it.
+    if (!before) {
+        piece->data += PayloadRecordHeaderSize;
+        piece->size -= PayloadRecordHeaderSize;
+    }
     return 0;
 }
 
-}  // namespace
-
-AppPayload::AppPayload() : FileBytes{NextPiece}, expanded(0), error(0) {}
-
 bool FileHoldsPayload(const char* path) {
+    KernelHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return false;
+    // The record's header as the build writes it, its words little-endian as
+    // the machine is, then the file's bytes a piece at a time: a disk file
+    // gives all it has, and a longer file more than the record.
     const PackedBlock& stored = StoredPayload();
-    uint8_t header[PayloadRecordHeaderSize];
-    RecordHeader(stored, header);
-    return FileHolds(path, stored.expandedSize - PayloadRecordHeaderSize, stored.expandedCrc,
-                     Crc32(header, sizeof header));
+    const uint32_t header[] = {PayloadRecordLead, stored.expandedSize - PayloadRecordHeaderSize};
+    uint32_t crc = Crc32((const uint8_t*)header, sizeof header), size = sizeof header;
+    HeapBlock piece((uint8_t*)AllocateBlock(PayloadPieceSize));
+    for (DWORD got = PayloadPieceSize; got == PayloadPieceSize && size <= stored.expandedSize;) {
+        if (size > sizeof header) AnswerMeanwhile(InputKept);
+        if (!ReadFile(file, piece, PayloadPieceSize, &got, nullptr)) return false;
+        crc = Crc32(piece, got, crc);
+        size += got;
+    }
+    return size == stored.expandedSize && crc == stored.expandedCrc;
 }

@@ -14,13 +14,15 @@
 // is damaged, its record's header included, else the system's error
 // reading the installer's file.
 struct AppPayload : FileBytes {
-    AppPayload();
+    AppPayload() : FileBytes{NextPiece}, expanded(0), error(0) {}
+    static uint32_t NextPiece(FileBytes* bytes, ExpandedBlock* piece);
     PayloadPieces pieces;
     uint32_t expanded;  // bytes of the record so far
     uint32_t error;
 };
 
-// Whether the file at path holds the record's bytes, as the stored block's
-// header tells their count and CRC-32, read in pieces as the payload is
-// written.
+// Whether the file at path holds the record's bytes, as another run of the
+// installer may have left it: their count and CRC-32 as the stored block's
+// header tells them, the file read in pieces, the window answering between
+// them.
 bool FileHoldsPayload(const char* path);

@@ -53,8 +53,7 @@ bool ProgramFilesIsSystems() {
 Outcome WritePayload(const char* path) {
     AppPayload payload;
     Outcome outcome = WriteBytesToFile(path, &payload);
-    if (payload.error == ErrorFileCorrupt) ReportDamagedInstaller();
-    if (payload.error) ReportUnreadableInstaller(payload.error);
+    if (payload.error) ReportOwnFileFailure(payload.error);
     return outcome;
 }
 

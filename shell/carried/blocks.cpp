@@ -38,51 +38,57 @@ uint8_t* AllocatePages(uint32_t size) {
     return (uint8_t*)pages;
 }
 
-void ExpandLayoutThrough(uint32_t size) {
-    if (!layout.work) return;
+// The layout reached through a pointer rather than by its address each
+// time (the compiler would fold it back): the image holds one relocation for
+// it, not one for each use.
+[[gnu::noipa]] void ExpandLayoutThrough(Carried* c, uint32_t size) {
+    if (!c->work) return;
     STAMP('X');
-    if (!ExpandThrough(layout.block, StoredLayout->bytes() + PackedHeaderSize, layout.work, size))
+    if (!ExpandThrough(c->block, StoredLayout->bytes() + PackedHeaderSize, c->work, size))
         ReportDamagedInstaller();
     STAMP('x');
-    if (size > layout.expanded) layout.expanded = size;
-    if (size == layout.block.expandedSize) {
-        ReleaseBlock(layout.work);
-        layout.work = nullptr;
+    if (size > c->expanded) c->expanded = size;
+    if (size == c->block.expandedSize) {
+        ReleaseBlock(c->work);
+        c->work = nullptr;
     }
+}
+
+[[gnu::noipa]] bool ExpandPiece(Carried* c) {
+    // About a millisecond of expansion under Wine, at most.
+    constexpr uint32_t Piece = 64 << 10;
+    if (!c->work) return false;
+    uint32_t left = c->block.expandedSize - c->expanded;
+    ExpandLayoutThrough(c, left > Piece ? c->expanded + Piece : c->block.expandedSize);
+    return true;
+}
+
+[[gnu::noipa]] void Open(Carried* c, const SealedFile& sealed) {
+    // The layout is read where it lies, so its window is its whole output.
+    if (!OpenPayloadStream(sealed) || !ReadPackedBlock(StoredLayout->bytes(), StoredLayout->size, &c->block))
+        ReportDamagedInstaller();
+    c->bytes = AllocatePages(c->block.expandedSize);
+    c->work = AllocateBlock(c->block.workSize);
+    if (!StartExpansion(c->block, c->bytes, c->block.expandedSize, c->work)) ReportDamagedInstaller();
 }
 
 }  // namespace
 
 void OpenCarried() {
     STAMP('S');
-    OwnFileRest rest;
-    uint32_t error = CheckOwnFile(&rest);
-    if (error == ERROR_FILE_CORRUPT) ReportDamagedInstaller();
-    if (error) ReportUnreadableInstaller(error);
+    SealedFile sealed;
+    if (uint32_t error = CheckOwnFile(&sealed)) ReportOwnFileFailure(error);
     STAMP('s');
-    // The layout is read where it lies, so its window is its whole output.
-    if (!OpenPayloadStream(rest) ||
-        !ReadPackedBlock(StoredLayout->bytes(), StoredLayout->size, &layout.block))
-        ReportDamagedInstaller();
-    layout.bytes = AllocatePages(layout.block.expandedSize);
-    layout.work = AllocateBlock(layout.block.workSize);
-    if (!StartExpansion(layout.block, layout.bytes, layout.block.expandedSize, layout.work))
-        ReportDamagedInstaller();
+    Open(&layout, sealed);
 }
 
 void ExpandCarriedThrough(const uint8_t* end) {
-    if (end > layout.bytes && end <= layout.bytes + layout.block.expandedSize)
-        ExpandLayoutThrough((uint32_t)(end - layout.bytes));
+    Carried* c = &layout;
+    if (end > c->bytes && end <= c->bytes + c->block.expandedSize)
+        ExpandLayoutThrough(c, (uint32_t)(end - c->bytes));
 }
 
-bool ExpandCarriedPiece() {
-    // About a millisecond of expansion under Wine, at most.
-    constexpr uint32_t Piece = 64 << 10;
-    if (!layout.work) return false;
-    uint32_t left = layout.block.expandedSize - layout.expanded;
-    ExpandLayoutThrough(left > Piece ? layout.expanded + Piece : layout.block.expandedSize);
-    return true;
-}
+bool ExpandCarriedPiece() { return ExpandPiece(&layout); }
 
 void ExpandCarried() {
     while (ExpandCarriedPiece()) {

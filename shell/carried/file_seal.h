@@ -19,26 +19,27 @@ struct FileSpan {
     uint32_t start, end;
 };
 
-// The file as its headers lay it out.
+// The file as its headers and its seal lay it out.
 struct SealedFile {
     // What the seal leaves out in the headers, in file order: the seal, the
     // checksum and the certificate table's entry.
     FileSpan unsealed[3];
     uint32_t imageEnd;   // where the data the loader does not map begins
-    uint64_t sealedEnd;  // where the sealed bytes end: the certificate table, or the file's end
+    uint32_t sealedEnd;  // where the sealed bytes end: the certificate table, or the file's end
+    // The seal's words as the headers hold them: the CRC-32 of the image,
+    // from which the whole file's goes on, and of the whole file.
+    uint32_t imageSeal, wholeSeal;
 };
 
-// Reads the PE headers and the section table from the file's first bytes
-// (headersSize of them: HeadersLimit, or the whole file where it is
-// shorter) for the file's size; false if they are cut, are not those of a
-// 32-bit image, place the image past the file's end or place a certificate
-// table anywhere but after the image, as the file's last bytes.
-bool ReadSealedFile(const uint8_t* headers, uint32_t headersSize, uint64_t fileSize, SealedFile* out);
+// Reads the PE headers from the file's first bytes (headersSize of them:
+// HeadersLimit, or the whole file where it is shorter) for the file's size,
+// and where the image ends as the seal says; false if they are cut, are not
+// those of a 32-bit image, place the image's end inside the headers or past
+// the file's end, or place a certificate table anywhere but after the image,
+// as the file's last bytes. The seal's words then tell whether the place
+// of the image's end, sealed with the rest, was the build's.
+bool ReadSealedFile(const uint8_t* headers, uint32_t headersSize, uint32_t fileSize, SealedFile* out);
 
-// The CRC-32 of the image's bytes outside the spans: the seal's first word,
-// from which the CRC of the whole file goes on.
+// The CRC-32 of the image's bytes outside the spans, which holds the seal's
+// first word.
 uint32_t ImageSeal(const uint8_t* image, const SealedFile& file);
-
-// The seal's words as the headers hold them: the image's, the whole file's.
-uint32_t SealedImage(const uint8_t* headers);
-uint32_t SealedWhole(const uint8_t* headers);

@@ -15,10 +15,8 @@ HANDLE held;  // the file opened at start-up, never closed
 
 }  // namespace
 
-// Mapped rather than read: the pages come from the system's file cache and
-// leave the process again with the view, so the check adds no heap. Only
-// the image is mapped, whatever the payload's size.
-uint32_t CheckOwnFile(OwnFileRest* rest) {
+// The image read whole, what the loader maps, whatever the payload's size.
+uint32_t CheckOwnFile(SealedFile* sealed) {
     const ProgramPathTexts& path = ProgramPath();
     if (path.error) return path.error;
     // Held for the life of the process: the elevated run starts from this file.
@@ -27,28 +25,20 @@ uint32_t CheckOwnFile(OwnFileRest* rest) {
     held = file;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(held, &size)) return GetLastError();
-    if (!size.QuadPart) return ERROR_FILE_CORRUPT;
-    KernelHandle mapping(CreateFileMappingW(held, nullptr, PAGE_READONLY, 0, 0, nullptr));
-    if (!mapping) return GetLastError();
-    uint32_t headersSize = size.QuadPart < HeadersLimit ? (uint32_t)size.QuadPart : HeadersLimit;
-    SealedFile sealed;
-    {
-        MappedView headers(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, headersSize));
-        if (!headers) return GetLastError();
-        if (!ReadSealedFile(headers, headersSize, (uint64_t)size.QuadPart, &sealed))
-            return ERROR_FILE_CORRUPT;
-    }
-    MappedView image(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sealed.imageEnd));
-    if (!image) return GetLastError();
-    *rest = {sealed.imageEnd, sealed.sealedEnd, ImageSeal(image, sealed), SealedWhole(image)};
-    return rest->imageSeal == SealedImage(image) ? 0 : ERROR_FILE_CORRUPT;
+    if (size.HighPart) return ERROR_FILE_CORRUPT;
+    static uint8_t headers[HeadersLimit];
+    uint32_t headersSize = size.LowPart < HeadersLimit ? size.LowPart : HeadersLimit;
+    if (uint32_t error = ReadOwnFile(0, headers, headersSize)) return error;
+    if (!ReadSealedFile(headers, headersSize, size.LowPart, sealed)) return ERROR_FILE_CORRUPT;
+    HeapBlock<uint8_t> image((uint8_t*)AllocateBlock(sealed->imageEnd));
+    if (uint32_t error = ReadOwnFile(0, image, sealed->imageEnd)) return error;
+    return ImageSeal(image, *sealed) == sealed->imageSeal ? 0 : ERROR_FILE_CORRUPT;
 }
 
-uint32_t ReadOwnFile(uint64_t at, uint8_t* bytes, uint32_t size) {
+uint32_t ReadOwnFile(uint32_t at, uint8_t* bytes, uint32_t size) {
     // At an offset of its own: the held file has no position that others share.
     OVERLAPPED place = {};
-    place.Offset = (DWORD)at;
-    place.OffsetHigh = (DWORD)(at >> 32);
+    place.Offset = at;
     DWORD got = 0;
     if (!ReadFile(held, bytes, size, &got, &place)) return GetLastError();
     return got == size ? 0 : ERROR_HANDLE_EOF;

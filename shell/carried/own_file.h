@@ -5,23 +5,18 @@
 #pragma once
 #include <stdint.h>
 
-// What follows the checked image: the payload's stored block, from at to
-// end, whose bytes give the whole file's seal when the CRC-32 goes on over
-// them from the image's.
-struct OwnFileRest {
-    uint32_t at;
-    uint64_t end;
-    uint32_t imageSeal;
-    uint32_t wholeSeal;
-};
+#include "shell/carried/file_seal.h"
 
 // Opens and holds the file and checks its image, what the loader maps, and
-// where the rest lies: 0 when the image holds its seal, ERROR_FILE_CORRUPT
-// when it does not, else the system error that kept it from being read.
-uint32_t CheckOwnFile(OwnFileRest* rest);
+// reads how it is sealed, for what follows the image (the payload's stored
+// block, shell/carried/payload_stream.h): 0 when the image holds its seal, ERROR_FILE_CORRUPT
+// when it does not or the file is of 4 GiB or more, which the build never
+// makes and Windows starts no program of, else the system error that kept
+// it from being read.
+uint32_t CheckOwnFile(SealedFile* sealed);
 // Reads size bytes of the held file from at: 0, ERROR_HANDLE_EOF where the
 // file ends before, else the system's error.
-uint32_t ReadOwnFile(uint64_t at, uint8_t* bytes, uint32_t size);
+uint32_t ReadOwnFile(uint32_t at, uint8_t* bytes, uint32_t size);
 
 // The held file's path as the system names it now, without "\\?\" where
 // the path allows (shell/program_path.h), in MAX_PATH units: 0, or the

@@ -22,7 +22,8 @@ struct Expansion {
 constexpr uint32_t ModelAt = (sizeof(Expansion) + 7) / 8 * 8;
 
 // The decoder's one allocation, its probability model: the space the caller
-// gave, or, asked only for its size, nothing.
+// gave, or, asked only for its size, a place of no room, which the decoder
+// only keeps.
 struct ModelSpace {
     ISzAlloc calls;
     void* bytes;
@@ -31,8 +32,9 @@ struct ModelSpace {
 
 void* TakeModelSpace(void* self, size_t size) {
     auto* space = (ModelSpace*)self;
-    if (!space->bytes) space->size = size;
-    return size <= space->size ? space->bytes : nullptr;
+    if (space->bytes) return size <= space->size ? space->bytes : nullptr;
+    space->size = size;
+    return space;
 }
 
 void KeepModelSpace(void*, void*) {}
@@ -48,7 +50,8 @@ ModelSpace Space(void* bytes, size_t size) {
 
 // The model's size follows from lc and lp by a rule the SDK keeps to itself;
 // its allocation asks for it, and the decoder keeps where it lies. Asked with
-// no space, it gives the size; with space, whether the model is there.
+// no space, it gives the size, 0 for properties the decoder refuses, the
+// decoder then holding them read; with space, whether the model is there.
 uint32_t PlaceModel(CLzmaDec* decoder, const uint8_t* properties, void* model, size_t size) {
     ModelSpace space = Space(model, size);
     LzmaDec_Construct(decoder);
@@ -63,13 +66,14 @@ bool ReadPackedHeader(const uint8_t* header, PackedBlock* block) {
     block->expandedCrc = LoadU32(header + PackedExpandedCrcAt);
     block->streamSize = LoadU32(header + PackedStreamSizeAt);
     memcpy(block->properties, header + PackedPropertiesAt, PackedPropertiesSize);
-    CLzmaProps properties;
-    if (LzmaProps_Decode(&properties, block->properties, LZMA_PROPS_SIZE) != SZ_OK) return false;
-    block->windowSize = properties.dicSize < block->expandedSize ? properties.dicSize : block->expandedSize;
     CLzmaDec probe;
     uint32_t model = PlaceModel(&probe, block->properties, nullptr, 0);
-    block->workSize = model ? ModelAt + model : 0;
-    return block->workSize != 0;
+    if (!model) return false;
+    // As far back as the stream reaches, as the decoder reads its properties.
+    uint32_t dictionary = probe.prop.dicSize;
+    block->windowSize = dictionary < block->expandedSize ? dictionary : block->expandedSize;
+    block->workSize = ModelAt + model;
+    return true;
 }
 
 bool ReadPackedBlock(const uint8_t* stored, size_t size, PackedBlock* block) {

@@ -6,48 +6,40 @@
 #include "shell/carried/file_seal.h"
 #include "shell/process.h"
 
+StoredPayloadBlock storedPayload;
+
 namespace {
-
-struct StoredStream {
-    OwnFileRest rest;
-    uint8_t header[PackedHeaderSize];
-    PackedBlock block;
-};
-
-StoredStream stored;
 
 // The file is read this much at a time: a disk's reads of this size go at
 // its full speed, and the buffer stays small.
 constexpr uint32_t InputSize = 256 << 10;
 
-uint32_t Smaller(uint64_t a, uint32_t b) { return a < b ? (uint32_t)a : b; }
-
 }  // namespace
 
-bool OpenPayloadStream(const OwnFileRest& rest) {
-    stored.rest = rest;
-    uint64_t streamAt = (uint64_t)rest.at + PackedHeaderSize;
-    if (streamAt > rest.end || ReadOwnFile(rest.at, stored.header, PackedHeaderSize) ||
-        !ReadPackedHeader(stored.header, &stored.block))
+bool OpenPayloadStream(const SealedFile& sealed) {
+    storedPayload.sealed = sealed;
+    uint32_t at = sealed.imageEnd, end = sealed.sealedEnd;
+    if (end - at < PackedHeaderSize || ReadOwnFile(at, storedPayload.header, PackedHeaderSize) ||
+        !ReadPackedHeader(storedPayload.header, &storedPayload.block))
         return false;
-    uint64_t end = streamAt + stored.block.streamSize;
-    return end + (FileAlignment - end % FileAlignment) % FileAlignment == rest.end;
+    // The stream, then the padding to the alignment, where the sealed bytes end.
+    uint32_t left = end - at - PackedHeaderSize, stream = storedPayload.block.streamSize;
+    return storedPayload.block.expandedSize >= PayloadRecordHeaderSize && left >= stream &&
+           left - stream < FileAlignment && end % FileAlignment == 0;
 }
 
-const PackedBlock& StoredPayload() { return stored.block; }
-
-PayloadPieces::PayloadPieces() {
-    const PackedBlock& block = stored.block;
-    uint64_t streamAt = (uint64_t)stored.rest.at + PackedHeaderSize;
-    inputSize_ = Smaller(stored.rest.end - streamAt, InputSize);
-    window_ = (uint8_t*)AllocateBlock(block.windowSize);
-    input_ = (uint8_t*)AllocateBlock(inputSize_);
-    work_ = AllocateBlock(block.workSize);
-    readAt_ = streamAt;
-    inputAt_ = inputEnd_ = streamTaken_ = 0;
-    seal_ = Crc32(stored.header, PackedHeaderSize, stored.rest.imageSeal);
+PayloadPieces::PayloadPieces()
+    : stored_(storedPayload),
+      window_((uint8_t*)AllocateBlock(stored_.block.windowSize)),
+      input_((uint8_t*)AllocateBlock(InputSize)),
+      work_(AllocateBlock(stored_.block.workSize)),
+      readAt_(stored_.sealed.imageEnd + PackedHeaderSize),
+      inputAt_(0),
+      inputEnd_(0),
+      streamTaken_(0),
+      seal_(Crc32(stored_.header, PackedHeaderSize, stored_.sealed.imageSeal)) {
     // The properties were read with the header: they hold the model.
-    StartExpansion(block, window_, block.windowSize, work_);
+    StartExpansion(stored_.block, window_, stored_.block.windowSize, work_);
 }
 
 PayloadPieces::~PayloadPieces() {
@@ -56,39 +48,39 @@ PayloadPieces::~PayloadPieces() {
     ReleaseBlock(work_);
 }
 
-uint32_t PayloadPieces::Read() {
-    inputEnd_ = Smaller(stored.rest.end - readAt_, inputSize_);
-    if (uint32_t error = ReadOwnFile(readAt_, input_, inputEnd_)) return error;
-    seal_ = Crc32(input_, inputEnd_, seal_);
-    readAt_ += inputEnd_;
-    inputAt_ = 0;
-    return 0;
-}
-
 uint32_t PayloadPieces::Next(ExpandedBlock* piece) {
-    const PackedBlock& block = stored.block;
-    const uint64_t end = stored.rest.end;
+    const PackedBlock& block = stored_.block;
+    const uint32_t end = stored_.sealed.sealedEnd;
     // A piece ends at the window's end, where the next begins again at its start.
-    uint32_t given = ExpandedSoFar(work_), window = block.windowSize;
-    uint32_t size = Smaller(block.expandedSize - given, PayloadPieceSize);
-    if (window && window - given % window < size) size = window - given % window;
-    *piece = {window_ + (window ? given % window : 0), 0};
+    uint32_t given = ExpandedSoFar(work_), window = block.windowSize, at = given % window;
+    uint32_t size = block.expandedSize - given;
+    if (size > PayloadPieceSize) size = PayloadPieceSize;
+    if (size > window - at) size = window - at;
+    *piece = {window_ + at, 0};
     for (;;) {
-        if (inputAt_ == inputEnd_ && readAt_ < end)
-            if (uint32_t error = Read()) return error;
+        if (inputAt_ == inputEnd_ && readAt_ < end) {
+            inputEnd_ = end - readAt_ < InputSize ? end - readAt_ : InputSize;
+            if (uint32_t error = ReadOwnFile(readAt_, input_, inputEnd_)) return error;
+            seal_ = Crc32(input_, inputEnd_, seal_);
+            readAt_ += inputEnd_;
+            inputAt_ = 0;
+        }
         // The stream's bytes alone; the padding after them is only sealed.
-        uint32_t available = Smaller(block.streamSize - streamTaken_, inputEnd_ - inputAt_), taken;
+        uint32_t available = inputEnd_ - inputAt_, left = block.streamSize - streamTaken_, taken;
         ExpandedBlock step;
-        if (!ExpandOn(block, work_, input_ + inputAt_, available, given + size, &taken, &step))
+        if (!ExpandOn(block, work_, input_ + inputAt_, available < left ? available : left, given + size,
+                      &taken, &step))
             return ERROR_FILE_CORRUPT;
         inputAt_ += taken;
         streamTaken_ += taken;
         piece->size += step.size;
         if (piece->size == size && given + size < block.expandedSize) return 0;
-        // No way on: the stream has ended, or ends short.
-        if (!taken && !step.size) break;
+        // No way on: the stream has ended, or ends short. What is left of
+        // the file is read for the seal alone.
+        if (!taken && !step.size) {
+            if (readAt_ == end) break;
+            inputAt_ = inputEnd_;
+        }
     }
-    while (readAt_ < end)
-        if (uint32_t error = Read()) return error;
-    return ExpansionWhole(block, work_) && seal_ == stored.rest.wholeSeal ? 0 : ERROR_FILE_CORRUPT;
+    return ExpansionWhole(block, work_) && seal_ == stored_.sealed.wholeSeal ? 0 : ERROR_FILE_CORRUPT;
 }

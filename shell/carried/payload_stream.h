@@ -10,12 +10,21 @@
 #include "shell/carried/own_file.h"
 #include "shell/carried/packed.h"
 
+// Where the block lies, as the seal tells it, and its header.
+struct StoredPayloadBlock {
+    SealedFile sealed;
+    uint8_t header[PackedHeaderSize];
+    PackedBlock block;
+};
+
 // Reads the header after the image was checked: false if it is not one, or
 // the stream it tells of does not end where the sealed bytes do, padded to
 // the file's alignment.
-bool OpenPayloadStream(const OwnFileRest& rest);
-// The header, for the sizes and the CRC it records.
-const PackedBlock& StoredPayload();
+bool OpenPayloadStream(const SealedFile& sealed);
+// The block as OpenPayloadStream read it; its header, for the sizes and the
+// CRC it records.
+extern StoredPayloadBlock storedPayload;
+inline const PackedBlock& StoredPayload() { return storedPayload.block; }
 
 // The most a piece holds: a payload of up to that many bytes comes in one.
 constexpr uint32_t PayloadPieceSize = 512 << 10;
@@ -33,14 +42,13 @@ public:
     uint32_t Next(ExpandedBlock* piece);
 
 private:
-    // Reads the next bytes of the file into the input buffer, sealing them.
-    uint32_t Read();
-
+    // A copy, which the expansion reaches through the object: no relocation
+    // of the image for each use.
+    StoredPayloadBlock stored_;
     uint8_t* window_;
     uint8_t* input_;
     void* work_;
-    uint32_t inputSize_;
-    uint64_t readAt_;              // in the file
+    uint32_t readAt_;              // in the file
     uint32_t inputAt_, inputEnd_;  // in the input buffer
     uint32_t streamTaken_;
     uint32_t seal_;  // of every byte read, on from the image's

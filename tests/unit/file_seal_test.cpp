@@ -56,7 +56,9 @@ Words WordsOf(const Image& file) {
     return {true, image, Crc32(file.data() + sealed.imageEnd, sealed.sealedEnd - sealed.imageEnd, image)};
 }
 
+// As the sealer seals: where the image ends first, then both words.
 void Seal(Image& file) {
+    PutU32(file, ImageEndAt, ImageEnd);
     Words words = WordsOf(file);
     ASSERT_TRUE(words.read);
     PutU32(file, SealOffset, words.image);
@@ -70,8 +72,9 @@ struct Holding {
 
 Holding Holds(const Image& file) {
     Words words = WordsOf(file);
-    return {words.read && words.image == SealedImage(file.data()),
-            words.read && words.whole == SealedWhole(file.data())};
+    SealedFile sealed;
+    return {words.read && Reads(file, &sealed) && words.image == sealed.imageSeal,
+            words.read && Reads(file, &sealed) && words.whole == sealed.wholeSeal};
 }
 
 Image Unsigned() {
@@ -126,7 +129,7 @@ struct ChangedImage {
 struct SealedCase {
     const char* name;
     Image image;
-    uint64_t sealedEnd;
+    uint32_t sealedEnd;
     bool (*mayChange)(uint32_t at);
 };
 
@@ -198,12 +201,12 @@ TEST(FileSeal, HeadersThatDoNotReadAreRefused) {
          [](Image& i) { PutU16(i, PeAt + 20, 0x80); }},
         {"a 64-bit optional header", Unsigned(), [](Image& i) { PutU16(i, PeAt + 24, 0x20B); }},
         {"four data directories", Unsigned(), [](Image& i) { PutU32(i, PeAt + 24 + 92, 4); }},
-        {"a section table past the headers", Unsigned(), [](Image& i) { PutU16(i, PeAt + 6, 200); }},
-        {"cut inside the section table", Unsigned(), [](Image& i) { i.resize(SectionAt + 30); }},
-        {"a section past the end", Unsigned(), [](Image& i) { PutU32(i, SectionAt + 16, FileEnd); }},
-        {"a section that wraps past 4 GiB", Unsigned(),
-         [](Image& i) { PutU32(i, SectionAt + 20, 0xFFFFFF00); }},
-        {"headers past the end", Unsigned(), [](Image& i) { PutU32(i, PeAt + 24 + 60, FileEnd + 1); }},
+        {"the image's end inside the headers", Unsigned(),
+         [](Image& i) { PutU32(i, ImageEndAt, EntryAt + 7); }},
+        {"the image's end past the file's end", Unsigned(),
+         [](Image& i) { PutU32(i, ImageEndAt, FileEnd + 1); }},
+        {"the image's end past the certificate table", Signed(),
+         [](Image& i) { PutU32(i, ImageEndAt, FileEnd + 1); }},
         {"a certificate table over the headers", Signed(), [](Image& i) { PutU32(i, EntryAt, EntryAt); }},
         {"a certificate table inside the image", Signed(),
          [](Image& i) {
@@ -219,32 +222,19 @@ TEST(FileSeal, HeadersThatDoNotReadAreRefused) {
     for (const ChangedImage& c : cases) EXPECT_FALSE(Reads(c.Made())) << c.name;
 }
 
-// The sections place the image, however they lie: the headers alone, or the
-// end of the section that ends last, which need not be the last in the table.
-TEST(FileSeal, TheImageEndsWhereItsLastSectionDoes) {
-    const struct {
-        const char* name;
-        void (*change)(Image&);
-        uint32_t imageEnd;
-    } cases[] = {
-        {"one section", [](Image&) {}, ImageEnd},
-        {"no sections", [](Image& i) { PutU16(i, PeAt + 6, 0); }, HeadersEnd},
-        {"a section with no bytes in the file", [](Image& i) { PutU32(i, SectionAt + 16, 0); }, HeadersEnd},
-        {"a second section before the first",
-         [](Image& i) {
-             PutU16(i, PeAt + 6, 2);
-             PutU32(i, SectionAt + 40 + 16, 0x100);
-             PutU32(i, SectionAt + 40 + 20, HeadersEnd);
-         },
-         ImageEnd},
-    };
-    for (const auto& c : cases) {
+// The image ends where the seal says, from the end of the headers' last
+// span to the sealed end; the words then tell whether that was the build's.
+TEST(FileSeal, TheImageEndsWhereTheSealSays) {
+    for (uint32_t end : {EntryAt + 8, HeadersEnd, ImageEnd, FileEnd}) {
         Image image = Unsigned();
-        c.change(image);
+        PutU32(image, ImageEndAt, end);
         SealedFile sealed;
-        ASSERT_TRUE(Reads(image, &sealed)) << c.name;
-        EXPECT_EQ(sealed.imageEnd, c.imageEnd) << c.name;
-        EXPECT_EQ(sealed.sealedEnd, FileEnd) << c.name;
+        ASSERT_TRUE(Reads(image, &sealed)) << "the image ending at " << end;
+        EXPECT_EQ(sealed.imageEnd, end);
+        EXPECT_EQ(sealed.sealedEnd, FileEnd);
+        Holding holds = Holds(image);
+        EXPECT_EQ(holds.image, end == ImageEnd) << "the image ending at " << end;
+        EXPECT_EQ(holds.whole, end == ImageEnd) << "the image ending at " << end;
     }
 }
 

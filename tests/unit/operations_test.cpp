@@ -16,7 +16,6 @@
 #include "install/payload.h"
 #include "install/targets.h"
 #include "shell/carried/blocks.h"
-#include "shell/carried/crc32.h"
 #include "shell/process.h"
 #include "tests/unit/outcome_checks.h"
 
@@ -674,31 +673,30 @@ TEST(WriteBeside, TemporaryThatCannotBeClearedFailsTheStepTouchingNothing) {
 
 using FoundTest = ScratchTest;
 
-TEST_F(FoundTest, FolderPresentAndFileHoldingTheBytes) {
-    // The bytes' CRC-32 on from that of a header before them, as the payload's is.
-    const uint32_t from = Crc32((const uint8_t*)"header", 6);
-    const std::string block = Pattern(3 * PayloadPieceSize + 40000, 8);
-    const uint32_t crc = Crc32((const uint8_t*)block.data(), block.size(), from);
-    std::string other = block;
-    other[block.size() - 1] ^= 1;
-    WriteFileBytes(scratch + "\\same.exe", block);
+// What another run left: a folder, and a file holding the payload, judged
+// by the record's count and CRC-32 alone, the file read in pieces.
+TEST_F(FoundTest, FolderPresentAndFileHoldingThePayload) {
+    const std::string payload = ReadFileBytes(std::string("Z:") + PAYLOAD_FILE);
+    std::string other = payload;
+    other[payload.size() - 1] ^= 1;
+    WriteFileBytes(scratch + "\\same.exe", payload);
     WriteFileBytes(scratch + "\\other.exe", other);
-    WriteFileBytes(scratch + "\\longer.exe", block + "x");
-    WriteFileBytes(scratch + "\\shorter.exe", block.substr(0, block.size() - 1));
+    WriteFileBytes(scratch + "\\longer.exe", payload + "x");
+    WriteFileBytes(scratch + "\\shorter.exe", payload.substr(0, payload.size() - 1));
+    WriteFileBytes(scratch + "\\doubled.exe", payload + payload);
     ASSERT_TRUE(CreateDirectoryA((scratch + "\\Velkorin").c_str(), nullptr));
     const struct {
         const char* name;
         bool folder, holds;
     } cases[] = {
-        {"\\Velkorin", true, false},     {"/Velkorin", true, false},     {"\\same.exe", false, true},
-        {"\\other.exe", false, false},   {"\\longer.exe", false, false}, {"\\shorter.exe", false, false},
-        {"\\missing.exe", false, false},
+        {"\\Velkorin", true, false},     {"/Velkorin", true, false},      {"\\same.exe", false, true},
+        {"\\other.exe", false, false},   {"\\longer.exe", false, false},  {"\\shorter.exe", false, false},
+        {"\\doubled.exe", false, false}, {"\\missing.exe", false, false},
     };
     for (const auto& c : cases) {
         std::string path = scratch + c.name;
         EXPECT_EQ(c.folder, FolderPresent(path.c_str())) << "folder at " << path;
-        EXPECT_EQ(c.holds, FileHolds(path.c_str(), (uint32_t)block.size(), crc, from))
-            << "the bytes in " << path;
+        EXPECT_EQ(c.holds, FileHoldsPayload(path.c_str())) << "the payload in " << path;
     }
 }
 

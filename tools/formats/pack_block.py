@@ -6,7 +6,8 @@
     pack_block.py --format OUT.h
 
 --record stores the payload record of IN (RECORD_LEAD, the byte count, the
-bytes) instead of IN itself. Either way IN is read and compressed a chunk at a
+bytes) instead of IN itself, the layout description, with the encoder's
+settings for its pictures. Either way IN is read and compressed a chunk at a
 time, and OUT written as the stream comes: a payload of any size takes no more
 memory than a small one. --check refuses a payload past PAYLOAD_LIMIT, with
 the limit named, before the build begins. --format writes where the header's
@@ -36,10 +37,14 @@ RECORD_LEAD = 1
 # all comes out of LZMA a little larger, and this much of it, the image and
 # the table beside it, stays well below that. The record's 32-bit count holds it.
 PAYLOAD_LIMIT = 2 << 30
-# Literal context of three bytes, no position bits: the pictures are 24-bit
-# rows, whose bytes repeat at no power-of-two stride.
+# Literal context of three bytes, no position bits: what an application's
+# executable holds comes out smallest so.
 LC, LP, PB = 3, 0, 0
 DICT_SIZE = 8 << 20
+# The layout's pictures are 24-bit rows, whose bytes repeat at no
+# power-of-two stride: a literal context of four bytes and a match finder
+# that hashes two bytes store them smallest.
+LAYOUT_TUNING = {"lc": 4, "mf": lzma.MF_BT2}
 CHUNK = 1 << 20
 
 
@@ -140,7 +145,7 @@ def main():
                 check_payload(args[0])
                 count = os.fstat(source.fileno()).st_size
                 chunks = record_chunks(count, chunks)
-            size = write_block(chunks, out)
+            size = write_block(chunks, out, **({} if record else LAYOUT_TUNING))
             if record and size != RECORD_HEADER.size + count:
                 raise ValueError(f"{args[0]} changed while it was read")
     except (OSError, ValueError) as error:

@@ -10,7 +10,7 @@ import shutil
 import struct
 import tempfile
 
-from tools.formats.pack_block import HEADER, file_chunks, pack, record_chunks, write_block
+from tools.formats.pack_block import HEADER, LAYOUT_TUNING, file_chunks, pack, record_chunks, write_block
 from tools.formats.seal_installer import HEADERS_LIMIT, place_payload, seal, seal_file, sealed_parts
 
 SIZE = struct.Struct("<I")  # the layout's size, before it
@@ -23,8 +23,8 @@ def layout_blob(installer):
 
 
 def find(image, expanded):
-    """Where the stored block of these expanded bytes lies in the image, and its length."""
-    stored = pack(expanded)
+    """Where the stored layout of these expanded bytes lies in the image, and its length."""
+    stored = pack(expanded, **LAYOUT_TUNING)
     assert image.count(stored) == 1, f"expected the stored block of {len(expanded)} bytes once in the installer"
     at = image.index(stored)
     assert SIZE.unpack_from(image, at - SIZE.size)[0] == len(stored), "expected the block's size before it"
@@ -47,13 +47,13 @@ def replace(image, at, length, stored):
 
 # A small change to the data can make the build's stream a little longer; one
 # of these encoder settings, the first that fits, puts it in the old place.
-TUNINGS = [{}] + [{"nice_len": n, "depth": d} for n in (272, 270, 271, 260) for d in (0, 100, 500)]
+TUNINGS = [{}] + [{"nice_len": n, "depth": d} for n in (273, 272, 271, 270, 268) for d in (0, 50, 100, 500)]
 
 
 def fitting(expanded, length):
     """The stored block of the expanded bytes in the first tuning that fits length bytes, or the last tried."""
     for tuning in TUNINGS:
-        stored = pack(expanded, **tuning)
+        stored = pack(expanded, **LAYOUT_TUNING, **tuning)
         if len(stored) <= length:
             break
     return stored
