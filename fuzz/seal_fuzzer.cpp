@@ -5,7 +5,8 @@
 // first, one changed after it the second alone. Seeds: the installer's first
 // 1,024 bytes with its sections cut to 16 bytes each, 40 bytes of payload
 // after them, sealed by tools/formats/seal_installer.py as a file of their
-// own, and the same with a 16-byte certificate table after them.
+// own (where the image ends written beside the seal), and the same with a
+// 16-byte certificate table after them.
 #include <stdlib.h>
 
 #include <vector>
@@ -29,7 +30,7 @@ Words WordsOf(const std::vector<uint8_t>& file, const SealedFile& sealed) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SealedFile sealed;
     uint32_t headers = size < HeadersLimit ? (uint32_t)size : HeadersLimit;
-    if (!ReadSealedFile(data, headers, size, &sealed)) return 0;
+    if (size > UINT32_MAX || !ReadSealedFile(data, headers, (uint32_t)size, &sealed)) return 0;
     uint32_t at = 0;
     for (const FileSpan& span : sealed.unsealed) {
         if (span.start < at || span.end <= span.start || span.end > sealed.imageEnd) abort();
@@ -44,8 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file[SealOffset + i] = (uint8_t)(words.image >> (8 * i));
         file[SealOffset + 4 + i] = (uint8_t)(words.whole >> (8 * i));
     }
-    Words sealedWords = WordsOf(file, sealed);
-    if (sealedWords.image != SealedImage(file.data()) || sealedWords.whole != SealedWhole(file.data()))
+    // The words lie in the spans: sealed, the file reads with them and still gives them.
+    SealedFile resealed;
+    if (!ReadSealedFile(file.data(), headers, (uint32_t)size, &resealed) ||
+        resealed.imageSeal != words.image || resealed.wholeSeal != words.whole ||
+        WordsOf(file, resealed).image != words.image)
         abort();
     // The first byte lies before every span, and a CRC finds any one bit changed.
     file[0] ^= 0x01;
