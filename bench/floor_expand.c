@@ -10,7 +10,7 @@
 
 #include <LzmaDec.h>
 
-#include "bench/floor_links.h"
+#include "bench/floor_steps.h"
 #include "shell/stamp.h"
 
 enum {
@@ -46,17 +46,14 @@ static void Check(BOOL ok) {
 static Byte input[InputSize];
 
 void Start(void) {
-    char folder[MAX_PATH], exe[MAX_PATH];
+    char exe[MAX_PATH];
     Byte header[LZMA_PROPS_SIZE + SizeBytes];
     ISzAlloc alloc = {Take, Give};
     CLzmaDec d;
     DWORD got, written;
     CoInitialize(NULL);
     STAMP('c');
-    GetEnvironmentVariableA("ProgramFiles", folder, MAX_PATH);
-    lstrcatA(folder, "\\Velkorin");
-    CreateDirectoryA(folder, NULL);
-    lstrcatA(lstrcpyA(exe, folder), "\\Quorvane7.5.exe");
+    InstallFolder(&exe);
     HANDLE in = CreateFileA(Argument(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
     HANDLE out = CreateFileA(exe, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     Check(in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE);

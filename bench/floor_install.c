@@ -2,20 +2,17 @@
  * with no window, between the same stamps as the installer's. */
 #include <windows.h>
 
-#include "bench/floor_links.h"
+#include "bench/floor_steps.h"
 #include "shell/stamp.h"
 
 void Start(void) {
-    char folder[MAX_PATH], exe[MAX_PATH];
+    char exe[MAX_PATH];
     HRSRC found = FindResourceA(NULL, "PAYLOAD", (LPCSTR)RT_RCDATA);
     const void* bytes = LockResource(LoadResource(NULL, found));
     DWORD size = SizeofResource(NULL, found), written;
     CoInitialize(NULL);
     STAMP('c');
-    GetEnvironmentVariableA("ProgramFiles", folder, MAX_PATH);
-    lstrcatA(folder, "\\Velkorin");
-    CreateDirectoryA(folder, NULL);
-    lstrcatA(lstrcpyA(exe, folder), "\\Quorvane7.5.exe");
+    InstallFolder(&exe);
     HANDLE h = CreateFileA(exe, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     WriteFile(h, bytes, size, &written, NULL);
     CloseHandle(h);

@@ -89,6 +89,7 @@ static void Fail(const char* program, const char* what, DWORD error) {
 
 struct Search {
     DWORD pid;
+    BOOL shown; /* only a window shown */
     HWND found;
 };
 
@@ -97,15 +98,17 @@ static BOOL CALLBACK TakeWindow(HWND w, LPARAM p) {
     DWORD pid;
     RECT r;
     GetWindowThreadProcessId(w, &pid);
-    if (pid == s->pid && IsWindowVisible(w) && GetWindowRect(w, &r) && r.right - r.left > 100) {
+    if (pid == s->pid && (!s->shown || IsWindowVisible(w)) && GetWindowRect(w, &r) &&
+        r.right - r.left > 100) {
         s->found = w;
         return FALSE;
     }
     return TRUE;
 }
 
-static HWND VisibleWindowOf(DWORD pid) {
-    struct Search s = {pid, NULL};
+/* The program's first window, shown or, with shown FALSE, only made. */
+static HWND WindowOf(DWORD pid, BOOL shown) {
+    struct Search s = {pid, shown, NULL};
     EnumWindows(TakeWindow, (LPARAM)&s);
     return s.found;
 }
@@ -141,7 +144,7 @@ static double TimeToSettledPaint(double start, HWND* window, DWORD* settled) {
     int n = 0;
     double result = -1;
     while (!w && Now() - start < WindowWaitMs) {
-        w = VisibleWindowOf(running.dwProcessId);
+        w = WindowOf(running.dwProcessId, TRUE);
         if (!w) Sleep(1);
     }
     while (w && n < MaxFrames && Now() - start < SettleWaitMs) {
@@ -350,30 +353,6 @@ static void Install(char* run) {
     End();
 }
 
-/* The window a process has made, shown or not. */
-struct Made {
-    DWORD pid;
-    HWND found;
-};
-
-static BOOL CALLBACK TakeMade(HWND w, LPARAM p) {
-    struct Made* m = (struct Made*)p;
-    DWORD pid;
-    RECT r;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid == m->pid && GetWindowRect(w, &r) && r.right - r.left > 100) {
-        m->found = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-static HWND WindowMadeBy(DWORD pid) {
-    struct Made m = {pid, NULL};
-    EnumWindows(TakeMade, (LPARAM)&m);
-    return m.found;
-}
-
 /* The pinging thread: from the window's making to the process's end. */
 static struct {
     HWND window;
@@ -439,7 +418,7 @@ static void Scale(char* run) {
     double start = Now();
     Start(exe);
     HWND made = NULL;
-    while (!(made = WindowMadeBy(running.dwProcessId))) {
+    while (!(made = WindowOf(running.dwProcessId, FALSE))) {
         if (Now() - start > WindowWaitMs) Fail(exe, "no window", 0);
         Sleep(1);
     }

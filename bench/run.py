@@ -233,17 +233,33 @@ def by_program(rows, program):
     return [r for r in rows if r[0].split("\\")[-1] == program][1:]  # the first is the warm-up
 
 
+def prefix_started(env):
+    """A fresh prefix where env's WINEPREFIX says, its wineserver kept running: that server."""
+    shutil.rmtree(env["WINEPREFIX"], ignore_errors=True)
+    os.makedirs(env["HOME"])
+    step("prefix", "wineboot", ["wineboot", "-i"], 300, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    step("prefix", "wineserver -w", ["wineserver", "-w"], 120, env=env)
+    return subprocess.Popen(["wineserver", "-f", "-p"], env=env)
+
+
+def stop(env, *processes):
+    """Every Wine process of the prefix, then the processes given (its server, the display), those that are."""
+    end_wine(env)
+    for process in filter(None, processes):
+        process.terminate()
+        try:
+            process.wait(30)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 def measure():
     xvfb, display = start_display()
     env = wine_env(display)
     server = None
     try:
-        shutil.rmtree(PREFIX, ignore_errors=True)
-        os.makedirs(env["HOME"])
-        step("prefix", "wineboot", ["wineboot", "-i"], 300, env=env, stdout=subprocess.DEVNULL,
-             stderr=subprocess.DEVNULL)
-        step("prefix", "wineserver -w", ["wineserver", "-w"], 120, env=env)
-        server = subprocess.Popen(["wineserver", "-f", "-p"], env=env)
+        server = prefix_started(env)
         folder = os.path.join(PREFIX, "drive_c", "bench")
         os.makedirs(folder)
         for p in PROGRAMS + list(PEERS):
@@ -263,14 +279,7 @@ def measure():
             calls[name] = file_calls(trace)
         memory = {p: resident_profile(env, p) for p in ("floor_window.exe", "floor_frame.exe", "VelkorinSetup.exe")}
     finally:
-        end_wine(env)
-        for process in filter(None, (server, xvfb)):
-            process.terminate()
-            try:
-                process.wait(30)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        stop(env, server, xvfb)
     return paint, install, stamps, writes, calls, memory
 
 

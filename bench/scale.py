@@ -23,7 +23,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run import Failed, end_wine, figure, machine, start_display, step, wine_env  # noqa: E402
+from run import Failed, figure, machine, prefix_started, start_display, step, stop, wine_env  # noqa: E402
 
 from tools.formats import pack_block, seal_installer  # noqa: E402
 
@@ -145,12 +145,7 @@ def measure(built):
     server = None
     figures = {}
     try:
-        shutil.rmtree(PREFIX, ignore_errors=True)
-        os.makedirs(env["HOME"])
-        step("prefix", "wineboot", ["wineboot", "-i"], 300, env=env, stdout=subprocess.DEVNULL,
-             stderr=subprocess.DEVNULL)
-        step("prefix", "wineserver -w", ["wineserver", "-w"], 120, env=env)
-        server = subprocess.Popen(["wineserver", "-f", "-p"], env=env)
+        server = prefix_started(env)
         folder = os.path.join(PREFIX, "drive_c", "bench")
         os.makedirs(folder)
         for program in ("launch.exe", "floor_expand.exe"):
@@ -168,14 +163,7 @@ def measure(built):
             for name in names.values():
                 os.remove(os.path.join(folder, name))
     finally:
-        end_wine(env)
-        for process in filter(None, (server, xvfb)):
-            process.terminate()
-            try:
-                process.wait(30)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        stop(env, server, xvfb)
     return figures
 
 

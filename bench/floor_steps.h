@@ -1,8 +1,18 @@
-/* The floors' two shortcut saves, as the installer makes them: the desktop's
- * link, the Start menu's folder and its link, all to the executable. */
+/* What the install floors do around their write, as the installer does it:
+ * the install folder, and the two shortcut saves (the desktop's link, the
+ * Start menu's folder and its link, all to the executable). */
 #pragma once
 #include <windows.h>
 #include <shlobj.h>
+
+/* Makes the install folder; the executable's path in it. */
+static void InstallFolder(char (*exe)[MAX_PATH]) {
+    char folder[MAX_PATH];
+    GetEnvironmentVariableA("ProgramFiles", folder, MAX_PATH);
+    lstrcatA(folder, "\\Velkorin");
+    CreateDirectoryA(folder, NULL);
+    lstrcatA(lstrcpyA(*exe, folder), "\\Quorvane7.5.exe");
+}
 
 static void Shortcut(const char* target, const char* link) {
     IShellLinkA* shell;
