@@ -50,7 +50,8 @@ class StoredAsItComes(unittest.TestCase):
             subprocess.run(["/usr/bin/python3", pack_block.__file__, "--record", path, stored], check=True,
                            env=dict(os.environ, PYTHONPATH=ROOT))
             with open(stored, "rb") as f:
-                self.assertEqual(pack_block.pack(pack_block.payload_record(b"MZ" + bytes(1000))), f.read())
+                self.assertEqual(pack_block.pack(pack_block.payload_record(b"MZ" + bytes(1000)),
+                                                 **pack_block.PAYLOAD_TUNING), f.read())
 
 
 class PayloadLimit(unittest.TestCase):

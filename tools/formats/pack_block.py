@@ -41,6 +41,9 @@ PAYLOAD_LIMIT = 2 << 30
 # executable holds comes out smallest so.
 LC, LP, PB = 3, 0, 0
 DICT_SIZE = 8 << 20
+# An application's bytes: matches taken as found once they reach this length
+# store a large payload smaller, and sooner, than the longest search does.
+PAYLOAD_TUNING = {"nice_len": 128}
 # The layout's pictures are 24-bit rows, whose bytes repeat at no
 # power-of-two stride: a literal context of four bytes and a match finder
 # that hashes two bytes store them smallest.
@@ -145,7 +148,7 @@ def main():
                 check_payload(args[0])
                 count = os.fstat(source.fileno()).st_size
                 chunks = record_chunks(count, chunks)
-            size = write_block(chunks, out, **({} if record else LAYOUT_TUNING))
+            size = write_block(chunks, out, **(PAYLOAD_TUNING if record else LAYOUT_TUNING))
             if record and size != RECORD_HEADER.size + count:
                 raise ValueError(f"{args[0]} changed while it was read")
     except (OSError, ValueError) as error:

@@ -10,7 +10,8 @@ import shutil
 import struct
 import tempfile
 
-from tools.formats.pack_block import HEADER, LAYOUT_TUNING, file_chunks, pack, record_chunks, write_block
+from tools.formats.pack_block import (HEADER, LAYOUT_TUNING, PAYLOAD_TUNING, file_chunks, pack, record_chunks,
+                                      write_block)
 from tools.formats.seal_installer import HEADERS_LIMIT, place_payload, seal, seal_file, sealed_parts
 
 SIZE = struct.Struct("<I")  # the layout's size, before it
@@ -78,7 +79,8 @@ def write_with_payload(installer, path, payload, **tuning):
     with open(installer, "rb") as f, open(path, "w+b") as out, open(payload, "rb") as source, \
             tempfile.TemporaryFile() as stored:
         shutil.copyfileobj(f, out)
-        write_block(record_chunks(os.fstat(source.fileno()).st_size, file_chunks(source)), stored, **tuning)
+        write_block(record_chunks(os.fstat(source.fileno()).st_size, file_chunks(source)), stored,
+                    **dict(PAYLOAD_TUNING, **tuning))
         stored.seek(0)
         place_payload(out, stored)
         seal_file(out)
