@@ -43,7 +43,7 @@ LC, LP, PB = 3, 0, 0
 DICT_SIZE = 8 << 20
 # An application's bytes: matches taken as found once they reach this length
 # store a large payload smaller, and sooner, than the longest search does.
-PAYLOAD_TUNING = {"nice_len": 128}
+PAYLOAD_TUNING = {"nice_len": 64}
 # The layout's pictures are 24-bit rows, whose bytes repeat at no
 # power-of-two stride: a literal context of four bytes and a match finder
 # that hashes two bytes store them smallest.
