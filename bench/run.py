@@ -376,7 +376,7 @@ PHASES = [("loading: process start to the entry point", "0", "e"),
           ("stacking, the controls shown, the window shown", "b", "v"),
           ("the first frame painted (ours: the background decoded first) and on screen", "v", "p"),
           ("start to the first frame", "0", "p"),
-          ("after the first frame, before any input: the blocks expanded whole and checked, the other pictures "
+          ("after the first frame, before any input: the layout expanded whole and checked, the other pictures "
            "decoded, the pictures' bytes given back", "p", "r")]
 
 
