@@ -56,8 +56,16 @@ fuzz: deps
 	@cd $(FUZZ_BUILD) && ctest --verbose --stop-on-failure
 
 # The benchmark against the floor and the peer: bench/RESULTS.md, docs/bench.png.
+.PHONY: bench bench-scale
 bench: deps
 	@sh tools/install-deps.sh bench
 	@cmake --preset windows -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j$$(nproc) --target bench_programs
 	@$(PYTHON) bench/run.py $(BUILD)
+
+# Payloads of 1, 64 and 256 MiB against the peer of each: bench/RESULTS-scale.md.
+bench-scale: deps
+	@sh tools/install-deps.sh bench
+	@cmake --preset windows -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD) -j$$(nproc) --target bench_scale_programs
+	@$(PYTHON) bench/scale.py $(BUILD)

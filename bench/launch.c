@@ -9,14 +9,28 @@
  *     RUN "w:EXE" shows a window: once painted, a click at (200, 280), a
  *     check that the install began (the banner or the finish button shows)
  *     and a wait for the finish button; "p:COMMAND" runs to its end and
- *     must exit with 0; "s:EXE" only starts: once its window has settled it
- *     is ended, and it has no install line. Before each run the install
+ *     must exit with 0, its peak the last taken while it ran (Wine keeps
+ *     none for a process that has ended); "s:EXE" only starts: once its
+ *     window has settled it is ended, and it has no install line. Before each run the install
  *     targets are removed. The time is that between the program's own
  *     stamps ('c' and 'f', in the current folder, which all share), or -1
  *     when it has none.
  *                                 stamps <exe> <tag>:<ms>...
  *     after each run whose program left stamps: every stamp, in the order
  *     taken, as ms since CreateProcess.
+ *
+ *   launch scale RUNS RUN...     scale <exe> <paint ms> <banner ms> <finish ms>
+ *                                       <longest unanswered ms> <hung> <peak KiB>
+ *     RUN "e:EXE" or "l:EXE" is the installer with a large payload: a click
+ *     on its install button as soon as its window shows (e:, the pointer
+ *     resting there before it starts) or once it has settled (l:), then one
+ *     on the finish button once it shows, which ends it. The banner's and
+ *     the finish button's times are from the click's SendInput; the first
+ *     paint (-1 for e:) is from CreateProcess, as paint takes it. From its
+ *     window's making to the process's end another thread sends the window
+ *     WM_NULL every 10 ms and keeps the longest the answer took, and whether
+ *     IsHungAppWindow ever took it for hung; the peak is the process's own
+ *     once the finish button shows. "p:COMMAND" runs as install's does.
  *
  * The runs go round the programs in turn, so drift hits all alike. Whatever
  * goes wrong ends the program under test before the launcher exits with 2:
@@ -75,6 +89,7 @@ static void Fail(const char* program, const char* what, DWORD error) {
 
 struct Search {
     DWORD pid;
+    BOOL shown; /* only a window shown */
     HWND found;
 };
 
@@ -83,15 +98,17 @@ static BOOL CALLBACK TakeWindow(HWND w, LPARAM p) {
     DWORD pid;
     RECT r;
     GetWindowThreadProcessId(w, &pid);
-    if (pid == s->pid && IsWindowVisible(w) && GetWindowRect(w, &r) && r.right - r.left > 100) {
+    if (pid == s->pid && (!s->shown || IsWindowVisible(w)) && GetWindowRect(w, &r) &&
+        r.right - r.left > 100) {
         s->found = w;
         return FALSE;
     }
     return TRUE;
 }
 
-static HWND VisibleWindowOf(DWORD pid) {
-    struct Search s = {pid, NULL};
+/* The program's first window, shown or, with shown FALSE, only made. */
+static HWND WindowOf(DWORD pid, BOOL shown) {
+    struct Search s = {pid, shown, NULL};
     EnumWindows(TakeWindow, (LPARAM)&s);
     return s.found;
 }
@@ -127,7 +144,7 @@ static double TimeToSettledPaint(double start, HWND* window, DWORD* settled) {
     int n = 0;
     double result = -1;
     while (!w && Now() - start < WindowWaitMs) {
-        w = VisibleWindowOf(running.dwProcessId);
+        w = WindowOf(running.dwProcessId, TRUE);
         if (!w) Sleep(1);
     }
     while (w && n < MaxFrames && Now() - start < SettleWaitMs) {
@@ -290,8 +307,11 @@ static void ClickInstall(const char* exe, HWND w) {
     Fail(exe, "the install did not begin after the clicks", 0);
 }
 
+static SIZE_T lastPeak; /* of a "p:" run, taken while it ran */
+
 static void Install(char* run) {
     char* exe = run + 2;
+    lastPeak = 0;
     RemoveTargets();
     DeleteFileA(StampFileName);
     Start(exe);
@@ -315,15 +335,127 @@ static void Install(char* run) {
     } else {
         DWORD code;
         char text[32];
-        if (WaitForSingleObject(running.hProcess, CommandWaitMs) != WAIT_OBJECT_0)
-            Fail(exe, "still running", 0);
+        /* Wine has no figure for a process that has ended: the last one taken while it ran. */
+        double start = Now();
+        while (WaitForSingleObject(running.hProcess, 20) == WAIT_TIMEOUT) {
+            SIZE_T peak = PeakKiB(running.hProcess);
+            if (peak) lastPeak = peak;
+            if (Now() - start > CommandWaitMs) Fail(exe, "still running", 0);
+        }
         if (!GetExitCodeProcess(running.hProcess, &code)) Fail(exe, "no exit code", GetLastError());
         snprintf(text, sizeof text, "exited with %lu", code);
         if (code) Fail(exe, text, 0);
     }
     ReadStamps();
-    printf("install %s %.3f %lu\n", exe, StampedMs(), (unsigned long)PeakKiB(running.hProcess));
+    SIZE_T peak = PeakKiB(running.hProcess);
+    printf("install %s %.3f %lu\n", exe, StampedMs(), (unsigned long)(peak ? peak : lastPeak));
     PrintStamps(exe);
+    End();
+}
+
+/* The pinging thread: from the window's making to the process's end. */
+static struct {
+    HWND window;
+    volatile LONG stop;
+    double longest;
+    BOOL hung;
+} ping;
+
+static DWORD WINAPI Ping(void* unused) {
+    (void)unused;
+    while (!ping.stop) {
+        double sent = Now();
+        DWORD_PTR result;
+        BOOL answered = SendMessageTimeoutW(ping.window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result) != 0;
+        double took = Now() - sent;
+        if (!answered && !IsWindow(ping.window)) break;
+        if (took > ping.longest) ping.longest = took;
+        if (IsHungAppWindow(ping.window)) ping.hung = TRUE;
+        if (took < 10) Sleep((DWORD)(10 - took));
+    }
+    return 0;
+}
+
+/* Where the installer's window comes, centred on the screen, and its
+ * install button's point in it. */
+static POINT InstallPoint(void) {
+    POINT p = {(GetSystemMetrics(SM_CXSCREEN) - 500) / 2 + InstallClickX,
+               (GetSystemMetrics(SM_CYSCREEN) - 364) / 2 + InstallClickY};
+    return p;
+}
+
+static void PointAt(const char* exe, POINT target) {
+    POINT at;
+    for (int i = 0; i < AimTries; i++) {
+        SetCursorPos(target.x, target.y);
+        Sleep(AimSettleMs);
+        if (GetCursorPos(&at) && at.x == target.x && at.y == target.y) return;
+    }
+    Fail(exe, "the pointer did not reach the install button", 0);
+}
+
+static void Press(const char* exe) {
+    INPUT in[2] = {{INPUT_MOUSE}, {INPUT_MOUSE}};
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    if (SendInput(2, in, sizeof in[0]) != 2) Fail(exe, "SendInput failed", GetLastError());
+}
+
+static double UntilShown(const char* exe, HWND w, int id, double from) {
+    while (!Shows(w, id)) {
+        if (Now() - from > CommandWaitMs) Fail(exe, "a control that did not show", 0);
+        Sleep(1);
+    }
+    return Now() - from;
+}
+
+static void Scale(char* run) {
+    char* exe = run + 2;
+    BOOL early = run[0] == 'e';
+    POINT button = InstallPoint();
+    RemoveTargets();
+    PointAt(exe, button);
+    double start = Now();
+    Start(exe);
+    HWND made = NULL;
+    while (!(made = WindowOf(running.dwProcessId, FALSE))) {
+        if (Now() - start > WindowWaitMs) Fail(exe, "no window", 0);
+        Sleep(1);
+    }
+    ping.window = made;
+    ping.stop = 0;
+    ping.longest = 0;
+    ping.hung = FALSE;
+    HANDLE pinger = CreateThread(NULL, 0, Ping, NULL, 0, NULL);
+    if (!pinger) Fail(exe, "no pinging thread", GetLastError());
+    double paint = -1;
+    HWND w = made;
+    DWORD frame;
+    if (early) {
+        while (!IsWindowVisible(w)) {
+            if (Now() - start > WindowWaitMs) Fail(exe, "no window shown", 0);
+            Sleep(1);
+        }
+    } else if ((paint = TimeToSettledPaint(start, &w, &frame)) < 0) {
+        Fail(exe, "no window that settled", 0);
+    }
+    RECT r;
+    if (!GetWindowRect(w, &r) || r.left + InstallClickX != button.x || r.top + InstallClickY != button.y)
+        Fail(exe, "the window is not where the pointer rests", 0);
+    double clicked = Now();
+    Press(exe);
+    double banner = UntilShown(exe, w, bannerBoxId, clicked);
+    double finish = UntilShown(exe, w, finishButtonId, clicked);
+    /* Wine has no figure for a process that has ended: the install's is the last. */
+    Sleep(100);
+    SIZE_T peak = PeakKiB(running.hProcess);
+    Press(exe);
+    if (WaitForSingleObject(running.hProcess, CommandWaitMs) != WAIT_OBJECT_0) Fail(exe, "still running", 0);
+    ping.stop = 1;
+    WaitForSingleObject(pinger, INFINITE);
+    CloseHandle(pinger);
+    printf("scale %s %.2f %.2f %.2f %.2f %d %lu\n", exe, paint, banner, finish, ping.longest, ping.hung,
+           (unsigned long)peak);
     End();
 }
 
@@ -331,12 +463,14 @@ int main(int argc, char** argv) {
     QueryPerformanceFrequency(&frequency);
     bannerBoxId = ControlId("BENCH_BANNER_ID");
     finishButtonId = ControlId("BENCH_FINISH_ID");
-    if (argc < 4) Fail("launch", "usage: launch paint|install RUNS PROGRAM...", 0);
+    if (argc < 4) Fail("launch", "usage: launch paint|install|scale RUNS PROGRAM...", 0);
     int runs = atoi(argv[2]);
     for (int r = 0; r < runs; r++)
         for (int i = 3; i < argc; i++) {
             if (!strcmp(argv[1], "paint"))
                 Paint(argv[i]);
+            else if (!strcmp(argv[1], "scale") && argv[i][0] != 'p')
+                Scale(argv[i]);
             else
                 Install(argv[i]);
             fflush(stdout);

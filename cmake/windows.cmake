@@ -24,16 +24,17 @@ if(refused)
 endif()
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PAYLOAD_FILE} ${SIGNING_FILES})
 
-# The payload record, stored compressed beside the layout description.
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/payload.pack
-    COMMAND ${PACK_BLOCK} --record ${PAYLOAD_FILE} ${CMAKE_BINARY_DIR}/payload.pack
+# The payload record, stored compressed; it follows the image in the file (seal_program).
+set(PAYLOAD_PACK ${CMAKE_BINARY_DIR}/payload.pack)
+add_custom_command(OUTPUT ${PAYLOAD_PACK}
+    COMMAND ${PACK_BLOCK} --record ${PAYLOAD_FILE} ${PAYLOAD_PACK}
     DEPENDS ${CMAKE_SOURCE_DIR}/tools/formats/pack_block.py ${PAYLOAD_FILE}
     COMMENT "Compressing the payload record"
     VERBATIM)
-add_custom_target(carried_blocks DEPENDS ${LAYOUT_PACK} ${CMAKE_BINARY_DIR}/payload.pack)
+add_custom_target(carried_blocks DEPENDS ${LAYOUT_PACK} ${PAYLOAD_PACK})
 
 set_source_files_properties(shell/carried/blocks.S PROPERTIES
-    OBJECT_DEPENDS "${LAYOUT_PACK};${CMAKE_BINARY_DIR}/payload.pack"
+    OBJECT_DEPENDS "${LAYOUT_PACK}"
     COMPILE_OPTIONS "-Xassembler;-I;-Xassembler;${CMAKE_BINARY_DIR}")
 set(PRODUCT_DESCRIPTION "${PRODUCT_TITLE} Setup")
 string(REPLACE "." "," PRODUCT_VERSION_NUMBERS ${PROJECT_VERSION})
@@ -69,6 +70,8 @@ function(add_installer_library name)
         shell/carried/blocks.S
         shell/elevated_run.cpp
         shell/carried/own_file.cpp
+        shell/carried/payload_stream.cpp
+        install/payload.cpp
         install/procedure.cpp
         install/report_box.cpp
         install/operations.cpp
@@ -79,16 +82,18 @@ function(add_installer_library name)
     add_dependencies(${name} carried_blocks)
 endfunction()
 
-# seal_program(TARGET): seals the executable of TARGET after each link, before
-# any signing (sign_installer's command comes after this one). Every program
-# with an installer library checks its own file when it expands the carried
-# blocks, the test programs too.
+# seal_program(TARGET): puts the stored payload after the executable of TARGET
+# and seals it, after each link, before any signing (sign_installer's command
+# comes after this one). Every program with an installer library checks its
+# own file and carries the payload, the test programs too.
 function(seal_program target)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/formats/seal_installer.py $<TARGET_FILE:${target}>
+            ${PAYLOAD_PACK}
         COMMENT "Sealing ${target}"
         VERBATIM)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/tools/formats/seal_installer.py)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/tools/formats/seal_installer.py
+        ${PAYLOAD_PACK})
 endfunction()
 
 # add_installer(NAME LIBRARY [EXCLUDE_FROM_ALL]): the installer's executable

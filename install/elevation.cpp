@@ -24,6 +24,11 @@ ElevatedResult ReadElevatedResult(uint32_t code) {
     return {true, code >> 16 & WholeRun, {cause, (code >> 19 & 1) != 0, code & 0xFFFF}};
 }
 
+bool ElevatedRunFoundDamage(ElevatedEnd end) {
+    return end.start == ElevatedStarted &&
+           end.code == ElevatedResultCode(WholeRun, {CauseSystemError, false, ErrorFileCorrupt});
+}
+
 Outcome JudgeAfterElevatedRun(size_t step, const Outcome& found, ElevatedEnd end) {
     if (found.cause == CauseNone) return found;
     if (end.start == OwnFileNotInPlace) return {CauseOwnFileChanged, false, end.code};

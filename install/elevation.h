@@ -40,6 +40,10 @@ struct ElevatedResult {
 };
 ElevatedResult ReadElevatedResult(uint32_t code);
 
+// Whether the elevated run ended on a damaged installer: its file is the
+// first run's, so that is damaged too.
+bool ElevatedRunFoundDamage(ElevatedEnd end);
+
 // The machine-wide step at index step as the first run finds it once the
 // elevated run has ended: done when its work is in place (found is then
 // done); else failed for what the run's end tells of it, or for the reason

@@ -213,11 +213,17 @@ void RemoveTemporary(const char* temporary) {
     if (GetFileAttributesA(temporary) != INVALID_FILE_ATTRIBUTES) ReplaceEntry(temporary);
 }
 
-// All the bytes, or the reason; a disk file takes all or fails, short only when full.
-Outcome WriteAll(HANDLE file, const uint8_t* bytes, uint32_t count) {
-    DWORD written = 0;
-    if (!WriteFile(file, bytes, count, &written, nullptr)) return Failed(GetLastError());
-    return written == count ? Done : Failed(ERROR_DISK_FULL);
+// All the bytes, each piece in one call, or the reason; a disk file takes
+// all or fails, short only when full.
+Outcome WriteAll(HANDLE file, FileBytes* bytes) {
+    for (;;) {
+        ExpandedBlock piece;
+        if (uint32_t error = bytes->next(bytes, &piece)) return Failed(error);
+        if (!piece.size) return Done;
+        DWORD written = 0;
+        if (!WriteFile(file, piece.data, piece.size, &written, nullptr)) return Failed(GetLastError());
+        if (written != piece.size) return Failed(ERROR_DISK_FULL);
+    }
 }
 
 // Writes a file through a temporary beside it, which replaces the target
@@ -226,7 +232,7 @@ Outcome WriteAll(HANDLE file, const uint8_t* bytes, uint32_t count) {
 // stands at the target is named before any folder's refusal to make the
 // temporary. The temporary goes again unless it took the target's place, so
 // one that a killed run left goes even when the target refuses.
-Outcome WriteBeside(const char* path, const uint8_t* bytes, uint32_t count) {
+Outcome WriteBeside(const char* path, FileBytes* bytes) {
     char target[MAX_PATH];
     char* name = nullptr;
     if (path[0] && !FullPath(path, target, &name)) return Failed(GetLastError());
@@ -242,7 +248,7 @@ Outcome WriteBeside(const char* path, const uint8_t* bytes, uint32_t count) {
     if (outcome.cause == CauseNone) outcome = CreateTemporary(temporary, &made);
     KernelHandle file(made);
     if (file) {
-        outcome = WriteAll(file, bytes, count);
+        outcome = WriteAll(file, bytes);
         if (!file.Close() && outcome.cause == CauseNone) outcome = Failed(GetLastError());
         if (outcome.cause == CauseNone && !MoveOver(temporary, target)) {
             DWORD error = GetLastError();
@@ -266,6 +272,18 @@ Outcome WriteBeside(const char* path, const uint8_t* bytes, uint32_t count) {
     return outcome;
 }
 
+// Bytes that lie whole in memory, handed over as one piece.
+struct WholeBytes : FileBytes {
+    ExpandedBlock whole;
+};
+
+uint32_t TakeWhole(FileBytes* bytes, ExpandedBlock* piece) {
+    auto* whole = (WholeBytes*)bytes;
+    *piece = whole->whole;
+    whole->whole.size = 0;
+    return 0;
+}
+
 // The link's bytes as the link object writes them, then written as the
 // payload is, so both go through one safe write.
 Outcome SaveLink(IPersistStream* link, const char* path) {
@@ -277,7 +295,8 @@ Outcome SaveLink(IPersistStream* link, const char* path) {
     HGLOBAL bytes = nullptr;
     if (SUCCEEDED(result)) result = GetHGlobalFromStream(memory.get(), &bytes);
     if (FAILED(result)) return ShellFailed(result);
-    Outcome outcome = WriteBeside(path, (const uint8_t*)GlobalLock(bytes), (uint32_t)size.QuadPart);
+    WholeBytes whole = {{TakeWhole}, {(const uint8_t*)GlobalLock(bytes), (uint32_t)size.QuadPart}};
+    Outcome outcome = WriteBeside(path, &whole);
     GlobalUnlock(bytes);
     return outcome;
 }
@@ -290,9 +309,7 @@ Outcome CreateFolder(const char* path) {
     return FolderPresent(path) ? Done : Refusal(path, error, false);
 }
 
-Outcome WriteBytesToFile(const char* path, const ByteBlock& block) {
-    return WriteBeside(path, block.bytes(), block.count);
-}
+Outcome WriteBytesToFile(const char* path, FileBytes* bytes) { return WriteBeside(path, bytes); }
 
 namespace {
 
@@ -343,16 +360,6 @@ bool NamesSystemProgramFiles(const char* folder) {
 bool FolderPresent(const char* path) {
     DWORD attributes = GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool FileHolds(const char* path, const ByteBlock& block) {
-    KernelHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file) return false;
-    // A byte more than the block, so a longer file shows; a disk file gives all it has.
-    HeapBlock bytes((uint8_t*)AllocateBlock(block.count + 1));
-    DWORD got = 0;
-    return ReadFile(file, bytes, block.count + 1, &got, nullptr) && got == block.count &&
-           memcmp(bytes, block.bytes(), got) == 0;
 }
 
 char* GetSpecialFolder(FolderSelector selector, bool* exact) {

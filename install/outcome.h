@@ -32,7 +32,8 @@ constexpr Outcome Done = {CauseNone, false, 0};
 
 // The system error codes the install's own logic names (fixed by the
 // system's ABI; the Win32 code checks them against winerror.h).
-constexpr uint32_t ErrorFileNotFound = 2, ErrorPathNotFound = 3, ErrorAccessDenied = 5, ErrorCancelled = 1223;
+constexpr uint32_t ErrorFileNotFound = 2, ErrorPathNotFound = 3, ErrorAccessDenied = 5, ErrorCancelled = 1223,
+                   ErrorFileCorrupt = 1392;
 // A path that the system's code page cannot hold exactly, in the system's
 // words: no character of that code page maps the Unicode one.
 constexpr uint32_t ErrorNoUnicodeTranslation = 1113;

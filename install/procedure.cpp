@@ -4,6 +4,7 @@
 
 #include "install/elevation.h"
 #include "install/operations.h"
+#include "install/payload.h"
 #include "install/report_box.h"
 #include "install/targets.h"
 #include "layout_ids.h"
@@ -14,7 +15,8 @@
 #include "shell/window_ops.h"
 
 static_assert(ErrorFileNotFound == ERROR_FILE_NOT_FOUND && ErrorPathNotFound == ERROR_PATH_NOT_FOUND &&
-                  ErrorAccessDenied == ERROR_ACCESS_DENIED && ErrorCancelled == ERROR_CANCELLED,
+                  ErrorAccessDenied == ERROR_ACCESS_DENIED && ErrorCancelled == ERROR_CANCELLED &&
+                  ErrorFileCorrupt == ERROR_FILE_CORRUPT,
               "the install's error codes are the system's");
 
 namespace {
@@ -50,7 +52,15 @@ bool ProgramFilesIsSystems() {
     return exact && NamesSystemProgramFiles(programFiles);
 }
 
-Outcome WritePayload(const char* path) { return WriteBytesToFile(path, AppPayload()); }
+// A payload that cannot be had is the installer's own fault, not the
+// step's: once the target is left as it was, the program ends as at
+// start-up, with the box of a damaged or an unreadable installer.
+Outcome WritePayload(const char* path) {
+    AppPayload payload;
+    Outcome outcome = WriteBytesToFile(path, &payload);
+    if (payload.error) ReportOwnFileFailure(payload.error);
+    return outcome;
+}
 
 // Each link's target is read anew, as the steps' paths are.
 Outcome SaveShortcut(const char* path) {
@@ -65,7 +75,7 @@ Outcome FoundFolder(const char* path) {
 }
 
 Outcome FoundPayload(const char* path) {
-    return FileHolds(path, AppPayload()) ? Done : Outcome{CauseSystemError, false, ErrorFileNotFound};
+    return FileHoldsPayload(path) ? Done : Outcome{CauseSystemError, false, ErrorFileNotFound};
 }
 
 struct InstallStep {
@@ -143,6 +153,8 @@ void RunMachineWideSteps(StepRecords* records) {
         helps |= MachineWide(InstallSteps[i]) && records->outcomes[i].cause == CauseFolderRefused;
     if (!helps) return;
     ElevatedEnd end = RunElevatedCopy(MainWindow, ElevatedRunArgument);
+    // It read the same file, which the first run still holds.
+    if (ElevatedRunFoundDamage(end)) ReportDamagedInstaller();
     for (size_t i = 0; i < StepCount; i++)
         if (MachineWide(InstallSteps[i]))
             records->outcomes[i] = JudgeAfterElevatedRun(i, InstallSteps[i].found(records->paths[i]), end);

@@ -56,6 +56,11 @@ void ReportUnreadableInstaller(uint32_t error) {
     ShowRuntimeError("无法读取安装程序文件：", (int32_t)error, error);
 }
 
+void ReportOwnFileFailure(uint32_t error) {
+    if (error == ERROR_FILE_CORRUPT) ReportDamagedInstaller();
+    ReportUnreadableInstaller(error);
+}
+
 void ReportAllocationFailure(uint32_t size) {
     EndWindowless(ERROR_NOT_ENOUGH_MEMORY);
     char message[64];

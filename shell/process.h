@@ -28,6 +28,9 @@ void* AllocateBlock(uint32_t size);
 // The installer's own file cannot be read: fatal, with the system's words
 // for the error, which is no sign of damage.
 [[noreturn]] void ReportUnreadableInstaller(uint32_t error);
+// The one of the two that the error of the installer's own file tells:
+// ERROR_FILE_CORRUPT, damage; any other, a file that cannot be read.
+[[noreturn]] void ReportOwnFileFailure(uint32_t error);
 // Gives back a block of the process heap; nullptr is none.
 void ReleaseBlock(void* block);
 

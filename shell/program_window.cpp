@@ -15,9 +15,10 @@ bool (*idleWork)();  // what the loop still does between messages; nullptr once 
 
 // Input, and a handler however it is reached (a message sent from another
 // program included), finds the idle work done, as if done before the loop.
+// It waits for it with the window answering: the pieces left are done one
+// at a time, what must not wait answered between them.
 void FinishIdleWork() {
-    while (idleWork && idleWork()) {
-    }
+    while (idleWork && idleWork()) AnswerMeanwhile(InputKept);
     idleWork = nullptr;
 }
 
@@ -211,8 +212,9 @@ bool ClickHandlerRunning() { return handlerRunning; }
 
 void RunClickHandler(ClickHandler handler) {
     if (handlerRunning) return;
-    FinishIdleWork();
+    // Running from here: a click sent while the idle work is finished is refused.
     handlerRunning = true;
+    FinishIdleWork();
     handler();
     handlerRunning = false;
     if (closeDeferred) PostMessageA(closeDeferred, WM_CLOSE, 0, 0);

@@ -36,7 +36,7 @@ void PrepareRun() {
 // The layout's windows are expanded to be read; its files as they are drawn
 // (DecodePicture), the first frame's first.
 bool ReadCarriedLayout(WindowTable* table) {
-    ExpandedBlock layout = CarriedBytes(CarriedLayout);
+    ExpandedBlock layout = CarriedLayout();
     ExpandCarriedThrough(layout.data + (layout.size < LayoutHeaderSize ? layout.size : LayoutHeaderSize));
     ExpandCarriedThrough(layout.data + LayoutFilesAt(layout.data, layout.size));
     return ReadLayout(layout.data, layout.size, table);
@@ -60,8 +60,8 @@ bool FinishStartup() {
     if (!begun) STAMP('p');
     begun = true;
     if (ExpandCarriedPiece() || ReadyNextElement()) return true;
-    ExpandedBlock layout = CarriedBytes(CarriedLayout);
-    ReleaseCarried(CarriedLayout, LayoutFilesAt(layout.data, layout.size));
+    ExpandedBlock layout = CarriedLayout();
+    ReleaseCarriedLayout(LayoutFilesAt(layout.data, layout.size));
     STAMP('r');
     STAMP_FLUSH();
     return false;

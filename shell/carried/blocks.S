@@ -1,18 +1,13 @@
-/* The blocks the installer carries, as tools/formats/pack_block.py stored them, each
-   after its size in bytes; StoredBlocks points at them in CarriedBlock order. */
+/* The layout description as tools/formats/pack_block.py stored it, after its size
+   in bytes; StoredLayout points at it. The payload's stored block follows the
+   image in the file (shell/carried/payload_stream.h). */
     .section .rdata,"dr"
-    .globl _StoredBlocks
+    .globl _StoredLayout
     .balign 4
-_StoredBlocks:
-    .long layout, payload
+_StoredLayout:
+    .long layout
 layout:
     .long layout_end - layout_bytes
 layout_bytes:
     .incbin "layout.pack"
 layout_end:
-    .balign 4
-payload:
-    .long payload_end - payload_bytes
-payload_bytes:
-    .incbin "payload.pack"
-payload_end:

@@ -4,6 +4,7 @@
 
 #include "shell/carried/own_file.h"
 #include "shell/carried/packed.h"
+#include "shell/carried/payload_stream.h"
 #include "shell/process.h"
 #include "shell/stamp.h"
 
@@ -17,7 +18,7 @@ struct StoredBlock {
 }  // namespace
 
 // blocks.S
-extern "C" const StoredBlock* const StoredBlocks[CarriedBlockCount];
+extern "C" const StoredBlock* const StoredLayout;
 
 namespace {
 
@@ -28,7 +29,7 @@ struct Carried {
     uint32_t expanded;  // bytes there so far
 };
 
-Carried carried[CarriedBlockCount];
+Carried layout;
 
 // Pages rather than the heap: those of pictures already drawn go back whole.
 uint8_t* AllocatePages(uint32_t size) {
@@ -37,17 +38,14 @@ uint8_t* AllocatePages(uint32_t size) {
     return (uint8_t*)pages;
 }
 
-void Open(const StoredBlock* stored, Carried* c) {
-    if (!ReadPackedBlock(stored->bytes(), stored->size, &c->block)) ReportDamagedInstaller();
-    c->bytes = AllocatePages(c->block.expandedSize);
-    c->work = AllocateBlock(c->block.workSize);
-    if (!StartExpansion(c->block, c->bytes, c->work)) ReportDamagedInstaller();
-}
-
-void ExpandBlockThrough(Carried* c, uint32_t size) {
+// The layout reached through a pointer rather than by its address each
+// time (the compiler would fold it back): the image holds one relocation for
+// it, not one for each use.
+[[gnu::noipa]] void ExpandLayoutThrough(Carried* c, uint32_t size) {
     if (!c->work) return;
     STAMP('X');
-    if (!ExpandThrough(c->block, c->work, size)) ReportDamagedInstaller();
+    if (!ExpandThrough(c->block, StoredLayout->bytes() + PackedHeaderSize, c->work, size))
+        ReportDamagedInstaller();
     STAMP('x');
     if (size > c->expanded) c->expanded = size;
     if (size == c->block.expandedSize) {
@@ -56,48 +54,53 @@ void ExpandBlockThrough(Carried* c, uint32_t size) {
     }
 }
 
+[[gnu::noipa]] bool ExpandPiece(Carried* c) {
+    // About a millisecond of expansion under Wine, at most.
+    constexpr uint32_t Piece = 64 << 10;
+    if (!c->work) return false;
+    uint32_t left = c->block.expandedSize - c->expanded;
+    ExpandLayoutThrough(c, left > Piece ? c->expanded + Piece : c->block.expandedSize);
+    return true;
+}
+
+[[gnu::noipa]] void Open(Carried* c, const SealedFile& sealed) {
+    // The layout is read where it lies, so its window is its whole output.
+    if (!OpenPayloadStream(sealed) || !ReadPackedBlock(StoredLayout->bytes(), StoredLayout->size, &c->block))
+        ReportDamagedInstaller();
+    c->bytes = AllocatePages(c->block.expandedSize);
+    c->work = AllocateBlock(c->block.workSize);
+    if (!StartExpansion(c->block, c->bytes, c->block.expandedSize, c->work)) ReportDamagedInstaller();
+}
+
 }  // namespace
 
 void OpenCarried() {
     STAMP('S');
-    uint32_t error = CheckOwnFile();
-    if (error == ERROR_FILE_CORRUPT) ReportDamagedInstaller();
-    if (error) ReportUnreadableInstaller(error);
+    SealedFile sealed;
+    if (uint32_t error = CheckOwnFile(&sealed)) ReportOwnFileFailure(error);
     STAMP('s');
-    for (uint32_t i = 0; i < CarriedBlockCount; i++) Open(StoredBlocks[i], &carried[i]);
+    Open(&layout, sealed);
 }
 
 void ExpandCarriedThrough(const uint8_t* end) {
-    for (Carried& c : carried)
-        if (end > c.bytes && end <= c.bytes + c.block.expandedSize)
-            ExpandBlockThrough(&c, (uint32_t)(end - c.bytes));
+    Carried* c = &layout;
+    if (end > c->bytes && end <= c->bytes + c->block.expandedSize)
+        ExpandLayoutThrough(c, (uint32_t)(end - c->bytes));
 }
 
-bool ExpandCarriedPiece() {
-    // About a millisecond of expansion under Wine, at most.
-    constexpr uint32_t Piece = 64 << 10;
-    for (Carried& c : carried)
-        if (c.work) {
-            uint32_t left = c.block.expandedSize - c.expanded;
-            ExpandBlockThrough(&c, left > Piece ? c.expanded + Piece : c.block.expandedSize);
-            return true;
-        }
-    return false;
-}
+bool ExpandCarriedPiece() { return ExpandPiece(&layout); }
 
 void ExpandCarried() {
     while (ExpandCarriedPiece()) {
     }
 }
 
-ExpandedBlock CarriedBytes(CarriedBlock block) {
-    return {carried[block].bytes, carried[block].block.expandedSize};
-}
+ExpandedBlock CarriedLayout() { return {layout.bytes, layout.block.expandedSize}; }
 
-void ReleaseCarried(CarriedBlock block, uint32_t keep) {
-    const Carried& c = carried[block];
+void ReleaseCarriedLayout(uint32_t keep) {
     constexpr uint32_t Page = 4096;
     uint32_t from = (keep + Page - 1) / Page * Page;
     // Pages not given back only stay: nothing else follows from it.
-    if (from < c.block.expandedSize) VirtualFree(c.bytes + from, c.block.expandedSize - from, MEM_DECOMMIT);
+    if (from < layout.block.expandedSize)
+        VirtualFree(layout.bytes + from, layout.block.expandedSize - from, MEM_DECOMMIT);
 }

@@ -9,40 +9,39 @@ constexpr uint32_t CertificateEntryEnd = CertificateEntryAt + CertificateEntrySi
 
 }  // namespace
 
-bool FindUnsealedSpans(const uint8_t* file, uint32_t size, UnsealedSpans* out) {
-    if (size < DosHeaderSize) return false;
-    uint32_t pe = LoadU32(file + PeHeaderPointer);
-    if (pe < DosHeaderSize || (uint64_t)pe + OptionalHeaderAt + CertificateEntryEnd > size) return false;
-    const uint8_t* optional = file + pe + OptionalHeaderAt;
-    if (LoadU32(file + pe) != PeSignature ||
-        LoadU16(file + pe + OptionalHeaderSizeAt) < CertificateEntryEnd || LoadU16(optional) != Pe32Magic ||
-        LoadU32(optional + DirectoryCountAt) <= CertificateDirectory)
+bool ReadSealedFile(const uint8_t* headers, uint32_t headersSize, uint32_t fileSize, SealedFile* out) {
+    if (headersSize < DosHeaderSize) return false;
+    uint32_t pe = LoadU32(headers + PeHeaderPointer);
+    if (pe < DosHeaderSize || (uint64_t)pe + OptionalHeaderAt + CertificateEntryEnd > headersSize)
+        return false;
+    const uint8_t* optional = headers + pe + OptionalHeaderAt;
+    if (LoadU32(headers + pe) != PeSignature ||
+        LoadU16(headers + pe + OptionalHeaderSizeAt) < CertificateEntryEnd ||
+        LoadU16(optional) != Pe32Magic || LoadU32(optional + DirectoryCountAt) <= CertificateDirectory)
         return false;
     uint32_t checksum = pe + OptionalHeaderAt + ChecksumAt,
              entry = pe + OptionalHeaderAt + CertificateEntryAt;
     *out = {{{SealOffset, SealOffset + SealSize},
              {checksum, checksum + 4},
              {entry, entry + CertificateEntrySize}},
-            3};
+            LoadU32(headers + ImageEndAt),
+            fileSize,
+            LoadU32(headers + SealOffset),
+            LoadU32(headers + SealOffset + 4)};
     // The entry gives the table's file offset and size; a size of 0 is no table.
-    uint32_t tableAt = LoadU32(file + entry), tableSize = LoadU32(file + entry + 4);
-    if (!tableSize) return true;
-    if (tableAt < entry + CertificateEntrySize || (uint64_t)tableAt + tableSize > size) return false;
-    out->spans[out->count++] = {tableAt, tableAt + tableSize};
-    return true;
-}
-
-uint32_t SealOf(const uint8_t* file, uint32_t size, const UnsealedSpans& unsealed) {
-    uint32_t crc = 0, at = 0;
-    for (uint32_t i = 0; i < unsealed.count; i++) {
-        crc = Crc32(file + at, unsealed.spans[i].start - at, crc);
-        at = unsealed.spans[i].end;
+    uint32_t tableAt = LoadU32(headers + entry), tableSize = LoadU32(headers + entry + 4);
+    if (tableSize) {
+        if (tableAt < out->imageEnd || (uint64_t)tableAt + tableSize != fileSize) return false;
+        out->sealedEnd = tableAt;
     }
-    return Crc32(file + at, size - at, crc);
+    return out->imageEnd >= entry + CertificateEntrySize && out->imageEnd <= out->sealedEnd;
 }
 
-bool FileSealHolds(const uint8_t* file, uint32_t size) {
-    UnsealedSpans unsealed;
-    return FindUnsealedSpans(file, size, &unsealed) &&
-           SealOf(file, size, unsealed) == LoadU32(file + SealOffset);
+uint32_t ImageSeal(const uint8_t* image, const SealedFile& file) {
+    uint32_t crc = 0, at = 0;
+    for (const FileSpan& span : file.unsealed) {
+        crc = Crc32(image + at, span.start - at, crc);
+        at = span.end;
+    }
+    return Crc32(image + at, file.imageEnd - at, crc);
 }

@@ -15,9 +15,8 @@ HANDLE held;  // the file opened at start-up, never closed
 
 }  // namespace
 
-// Mapped rather than read: the pages come from the system's file cache and
-// leave the process again with the view, so the check adds no heap.
-uint32_t CheckOwnFile() {
+// The image read whole, what the loader maps, whatever the payload's size.
+uint32_t CheckOwnFile(SealedFile* sealed) {
     const ProgramPathTexts& path = ProgramPath();
     if (path.error) return path.error;
     // Held for the life of the process: the elevated run starts from this file.
@@ -26,12 +25,23 @@ uint32_t CheckOwnFile() {
     held = file;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(held, &size)) return GetLastError();
-    if (size.HighPart || !size.LowPart) return ERROR_FILE_CORRUPT;
-    KernelHandle mapping(CreateFileMappingW(held, nullptr, PAGE_READONLY, 0, 0, nullptr));
-    if (!mapping) return GetLastError();
-    MappedView view(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
-    if (!view) return GetLastError();
-    return FileSealHolds(view, size.LowPart) ? 0 : ERROR_FILE_CORRUPT;
+    if (size.HighPart) return ERROR_FILE_CORRUPT;
+    static uint8_t headers[HeadersLimit];
+    uint32_t headersSize = size.LowPart < HeadersLimit ? size.LowPart : HeadersLimit;
+    if (uint32_t error = ReadOwnFile(0, headers, headersSize)) return error;
+    if (!ReadSealedFile(headers, headersSize, size.LowPart, sealed)) return ERROR_FILE_CORRUPT;
+    HeapBlock<uint8_t> image((uint8_t*)AllocateBlock(sealed->imageEnd));
+    if (uint32_t error = ReadOwnFile(0, image, sealed->imageEnd)) return error;
+    return ImageSeal(image, *sealed) == sealed->imageSeal ? 0 : ERROR_FILE_CORRUPT;
+}
+
+uint32_t ReadOwnFile(uint32_t at, uint8_t* bytes, uint32_t size) {
+    // At an offset of its own: the held file has no position that others share.
+    OVERLAPPED place = {};
+    place.Offset = at;
+    DWORD got = 0;
+    if (!ReadFile(held, bytes, size, &got, &place)) return GetLastError();
+    return got == size ? 0 : ERROR_HANDLE_EOF;
 }
 
 uint32_t OwnFilePath(wchar_t (&path)[MAX_PATH]) {

@@ -1,6 +1,7 @@
 #include "shell/carried/packed.h"
 
 #include <LzmaDec.h>
+#include <string.h>
 
 #include "shell/carried/crc32.h"
 #include "shell/little_endian.h"
@@ -9,16 +10,20 @@ namespace {
 
 static_assert(PackedPropertiesSize == LZMA_PROPS_SIZE, "the packer stores the properties the SDK reads");
 
-// What an expansion keeps between its parts, at the start of the caller's
+// What an expansion keeps between its steps, at the start of the caller's
 // work space; the decoder's probability model follows it.
 struct Expansion {
     CLzmaDec decoder;
-    uint32_t read;  // stream bytes taken
+    ELzmaStatus status;
+    uint32_t taken;  // stream bytes
+    uint32_t given;  // bytes out
+    uint32_t crc;    // of those
 };
 constexpr uint32_t ModelAt = (sizeof(Expansion) + 7) / 8 * 8;
 
 // The decoder's one allocation, its probability model: the space the caller
-// gave, or, asked only for its size, nothing.
+// gave, or, asked only for its size, a place of no room, which the decoder
+// only keeps.
 struct ModelSpace {
     ISzAlloc calls;
     void* bytes;
@@ -27,8 +32,9 @@ struct ModelSpace {
 
 void* TakeModelSpace(void* self, size_t size) {
     auto* space = (ModelSpace*)self;
-    if (!space->bytes) space->size = size;
-    return size <= space->size ? space->bytes : nullptr;
+    if (space->bytes) return size <= space->size ? space->bytes : nullptr;
+    space->size = size;
+    return space;
 }
 
 void KeepModelSpace(void*, void*) {}
@@ -44,7 +50,8 @@ ModelSpace Space(void* bytes, size_t size) {
 
 // The model's size follows from lc and lp by a rule the SDK keeps to itself;
 // its allocation asks for it, and the decoder keeps where it lies. Asked with
-// no space, it gives the size; with space, whether the model is there.
+// no space, it gives the size, 0 for properties the decoder refuses, the
+// decoder then holding them read; with space, whether the model is there.
 uint32_t PlaceModel(CLzmaDec* decoder, const uint8_t* properties, void* model, size_t size) {
     ModelSpace space = Space(model, size);
     LzmaDec_Construct(decoder);
@@ -54,40 +61,74 @@ uint32_t PlaceModel(CLzmaDec* decoder, const uint8_t* properties, void* model, s
 
 }  // namespace
 
-bool ReadPackedBlock(const uint8_t* stored, size_t size, PackedBlock* block) {
-    if (size < PackedHeaderSize) return false;
-    block->expandedSize = LoadU32(stored + PackedExpandedSizeAt);
-    block->expandedCrc = LoadU32(stored + PackedExpandedCrcAt);
-    block->streamSize = LoadU32(stored + PackedStreamSizeAt);
-    block->properties = stored + PackedPropertiesAt;
-    block->stream = stored + PackedHeaderSize;
+bool ReadPackedHeader(const uint8_t* header, PackedBlock* block) {
+    block->expandedSize = LoadU32(header + PackedExpandedSizeAt);
+    block->expandedCrc = LoadU32(header + PackedExpandedCrcAt);
+    block->streamSize = LoadU32(header + PackedStreamSizeAt);
+    memcpy(block->properties, header + PackedPropertiesAt, PackedPropertiesSize);
     CLzmaDec probe;
     uint32_t model = PlaceModel(&probe, block->properties, nullptr, 0);
-    block->workSize = model ? ModelAt + model : 0;
-    return block->streamSize == size - PackedHeaderSize && block->workSize;
-}
-
-bool StartExpansion(const PackedBlock& block, uint8_t* out, void* work) {
-    auto* e = (Expansion*)work;
-    if (!PlaceModel(&e->decoder, block.properties, (uint8_t*)work + ModelAt, block.workSize - ModelAt))
-        return false;
-    e->decoder.dic = out;
-    e->decoder.dicBufSize = block.expandedSize;
-    LzmaDec_Init(&e->decoder);
-    e->read = 0;
+    if (!model) return false;
+    // As far back as the stream reaches, as the decoder reads its properties.
+    uint32_t dictionary = probe.prop.dicSize;
+    block->windowSize = dictionary < block->expandedSize ? dictionary : block->expandedSize;
+    block->workSize = ModelAt + model;
     return true;
 }
 
-bool ExpandThrough(const PackedBlock& block, void* work, uint32_t size) {
+bool ReadPackedBlock(const uint8_t* stored, size_t size, PackedBlock* block) {
+    return size >= PackedHeaderSize && ReadPackedHeader(stored, block) &&
+           block->streamSize == size - PackedHeaderSize;
+}
+
+bool StartExpansion(const PackedBlock& block, uint8_t* window, uint32_t windowSize, void* work) {
     auto* e = (Expansion*)work;
-    bool last = size == block.expandedSize;
-    if (!last && size <= e->decoder.dicPos) return true;
-    SizeT read = block.streamSize - e->read;
-    ELzmaStatus status;
-    SRes result = LzmaDec_DecodeToDic(&e->decoder, size, block.stream + e->read, &read,
-                                      last ? LZMA_FINISH_END : LZMA_FINISH_ANY, &status);
-    e->read += (uint32_t)read;
-    if (result != SZ_OK || e->decoder.dicPos != size) return false;
-    return !last || (status == LZMA_STATUS_FINISHED_WITH_MARK && e->read == block.streamSize &&
-                     Crc32(e->decoder.dic, size) == block.expandedCrc);
+    if (windowSize < block.windowSize ||
+        !PlaceModel(&e->decoder, block.properties, (uint8_t*)work + ModelAt, block.workSize - ModelAt))
+        return false;
+    e->decoder.dic = window;
+    e->decoder.dicBufSize = windowSize;
+    LzmaDec_Init(&e->decoder);
+    e->status = LZMA_STATUS_NOT_SPECIFIED;
+    e->taken = e->given = e->crc = 0;
+    return true;
+}
+
+bool ExpandOn(const PackedBlock& block, void* work, const uint8_t* in, uint32_t size, uint32_t until,
+              uint32_t* taken, ExpandedBlock* piece) {
+    auto* e = (Expansion*)work;
+    CLzmaDec& d = e->decoder;
+    if (until > block.expandedSize) until = block.expandedSize;
+    // Past the window's end the output begins again at its start, over
+    // bytes the caller has taken.
+    if (d.dicPos == d.dicBufSize && e->given < until) d.dicPos = 0;
+    SizeT start = d.dicPos, room = d.dicBufSize - start;
+    uint32_t wanted = until > e->given ? until - e->given : 0;
+    bool last = until == block.expandedSize && wanted <= room;
+    SizeT read = size;
+    SRes result = LzmaDec_DecodeToDic(&d, start + (wanted < room ? wanted : room), in, &read,
+                                      last ? LZMA_FINISH_END : LZMA_FINISH_ANY, &e->status);
+    *taken = (uint32_t)read;
+    *piece = {d.dic + start, (uint32_t)(d.dicPos - start)};
+    e->taken += *taken;
+    e->given += piece->size;
+    e->crc = Crc32(piece->data, piece->size, e->crc);
+    return result == SZ_OK;
+}
+
+uint32_t ExpandedSoFar(const void* work) { return ((const Expansion*)work)->given; }
+
+bool ExpansionWhole(const PackedBlock& block, const void* work) {
+    const auto* e = (const Expansion*)work;
+    return e->given == block.expandedSize && e->status == LZMA_STATUS_FINISHED_WITH_MARK &&
+           e->taken == block.streamSize && e->crc == block.expandedCrc;
+}
+
+bool ExpandThrough(const PackedBlock& block, const uint8_t* stream, void* work, uint32_t size) {
+    const auto* e = (const Expansion*)work;
+    if (size < block.expandedSize && size <= e->given) return true;
+    uint32_t taken;
+    ExpandedBlock piece;
+    return ExpandOn(block, work, stream + e->taken, block.streamSize - e->taken, size, &taken, &piece) &&
+           e->given == size && (size < block.expandedSize || ExpansionWhole(block, work));
 }

@@ -18,11 +18,12 @@ import tempfile
 import time
 import unittest
 
+from tools.testing import carried
 from tools.testing.harness import WINDOW_CLASS, control_id, installer, poll, test_per_row, windows_path
-from tools.testing.places import (ACCESS_DENIED, ALREADY_EXISTS, CANCELLED, EARLIER_STEP, EXE_TEXT, FOLDER_IN_THE_WAY,
-                                  FOLDER_TEXT, HIDDEN_FILE, INSTALL_CENTRE, OLD_BYTES, PROGRAM_NAME, READ_ONLY_FILE,
-                                  TARGET, InstallTestCase, Unprivileged, drive_c, exe_text, folder_text, put_on_share,
-                                  read_bytes, shown_path, temporary, write_bytes)
+from tools.testing.places import (ACCESS_DENIED, ALREADY_EXISTS, CANCELLED, DAMAGED_TEXT, EARLIER_STEP, EXE_TEXT,
+                                  FOLDER_IN_THE_WAY, FOLDER_TEXT, HIDDEN_FILE, INSTALL_CENTRE, OLD_BYTES, PROGRAM_NAME,
+                                  READ_ONLY_FILE, TARGET, InstallTestCase, Unprivileged, drive_c, exe_text,
+                                  folder_text, put_on_share, read_bytes, shown_path, temporary, write_bytes)
 
 ELEVATED = "/elevated"
 INSTALL_ID = control_id("InstallButton")
@@ -127,6 +128,35 @@ class ElevationTest(ElevationTestCase):
         self.assertElevatedRunsAskedFor(1)
         self.assertEqual([windows_path(limited())], self.traced("elevated run from "))
         self.assertFinishEnds()
+
+    def test_a_payload_larger_than_the_window_its_expansion_keeps_installs_byte_identical_through_it(self):
+        """The elevated run streams the payload from its file as the first does, and the first checks what it
+        left by reading it in pieces."""
+        exe, payload = self.carrying(limited())
+        self.start_limited(exe=exe, refuse="1")
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.wait_finish_shown()
+        self.assertElevatedRunsAskedFor(1)
+        self.assertInstalled(payload=payload)
+        self.assertFinishShown()
+
+    def test_a_payload_damaged_in_the_elevated_run_shows_the_first_run_s_damage_box(self):
+        """The elevated run reads the file the first run holds: what it finds damaged is damaged for both, and
+        the earlier build stays."""
+        write_bytes(self.exe, OLD_BYTES)
+        exe, _ = self.carrying(limited())
+        data = bytearray(read_bytes(exe))
+        at, length = carried.payload_block(data)
+        data[at + length // 2] ^= 0x10
+        write_bytes(exe, data)
+        self.start_limited(exe=exe, refuse="1")
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.assertEndsByRuntimeError(self.session, self.program, DAMAGED_TEXT)
+        self.assertElevatedRunsAskedFor(1)
+        self.assertEqual([PROGRAM_NAME], os.listdir(self.folder), "expected the earlier build alone")
+        self.assertTrue(read_bytes(self.exe) == OLD_BYTES, "expected the earlier build kept")
+        for place in (self.desktop_link, self.menu_folder):
+            self.assertFalse(os.path.lexists(place), f"expected nothing at {place}")
 
     def test_declined_prompt_fails_both_steps_and_says_what_helps(self):
         self.start_limited(refuse="1", prompt="declined")

@@ -18,14 +18,14 @@ from collections import namedtuple
 
 import pefile
 
-from tools.formats.pack_block import HEADER, field_at, payload_record
+from tools.formats.pack_block import HEADER, field_at
 from tools.formats.seal_installer import seal
 from tools.testing import carried
 from tools.testing.harness import installer, poll, signed_installer, test_per_row, windows_path
 from tools.testing.places import (ACCESS_DENIED, ALREADY_EXISTS, AWAY, BANNER_LEFT, DAMAGED_TEXT, DESKTOP_LINK_TEXT,
                                   EARLIER_STEP, EXE_TEXT, FOLDER_IN_THE_WAY, FOLDER_NAME, FOLDER_TEXT, INSTALL_CENTRE,
                                   INSTALL_RECT, LINK_NAME, MENU_FOLDER_TEXT, MENU_LINK_TEXT, OLD_BYTES, PATH_NOT_FOUND,
-                                  PAYLOAD, PROGRAM_FILES, PROGRAM_NAME, READ_ONLY_FILE, ROOT_PROFILE, SHARING_VIOLATION,
+                                  PROGRAM_FILES, PROGRAM_NAME, READ_ONLY_FILE, ROOT_PROFILE, SHARING_VIOLATION,
                                   TARGET, InstallTestCase, Unprivileged, drive_c, exe_text, folder_text, hold,
                                   link_fields, mount_tmpfs, mount_without_inodes, picture, profile_text, put_on_share,
                                   read_bytes, shown_path, temporary, write_bytes)
@@ -210,7 +210,7 @@ ROWS = [
         [(BANNER_LEFT, "button face"), (INSTALL_RECT, "black")]),
 ]
 
-LAYOUT, PAYLOAD_RECORD = "layout", "payload"
+LAYOUT = "layout"
 # A stored block with its size before it (shell/carried/blocks.S; shell/carried/packed.h describes the block). Each change is
 # given those bytes; these are the places in them that the changes take.
 SIZE_AT = 0
@@ -247,6 +247,23 @@ def in_block(which, change):
         change(block)
         image[at - carried.SIZE.size:at + length] = block
     return damage
+
+
+def in_payload(change):
+    """A change of the image through the bytes of the payload's stored block after the image, from its header
+    on; its stream begins at HEADER.size."""
+    def damage(image, blocks):
+        at, length = carried.payload_block(image)
+        block = image[at:at + length]
+        change(block)
+        image[at:at + length] = block
+    return damage
+
+
+def cut_payload(image, blocks):
+    """A download cut short in the middle of the payload."""
+    at, length = carried.payload_block(image)
+    del image[at + length // 2:]
 
 
 def flip_at(where):
@@ -293,13 +310,27 @@ def section_name(name):
 BLOCK_DAMAGE = [
     ("a byte changed in the middle of the compressed layout", in_block(LAYOUT, flip(lambda n: (STREAM + n) // 2))),
     ("a byte changed near the end of the compressed layout", in_block(LAYOUT, flip(lambda n: n - 3))),
-    ("a byte changed in the compressed payload", in_block(PAYLOAD_RECORD, flip(lambda n: (STREAM + n) // 2))),
     ("a byte changed in the layout's stored CRC", in_block(LAYOUT, flip(lambda n: CRC_AT))),
-    ("the payload's stored CRC changed", in_block(PAYLOAD_RECORD, add_to(CRC_AT, 1))),
     ("the layout's stored expanded size too large", in_block(LAYOUT, add_to(EXPANDED_SIZE_AT, 1))),
-    ("the payload's stored expanded size too small", in_block(PAYLOAD_RECORD, add_to(EXPANDED_SIZE_AT, -1))),
     ("the layout cut by a byte", in_block(LAYOUT, add_to(SIZE_AT, -1))),
+    # What the first frame needs no part of, but its size is the image's to tell.
+    ("the download cut in the middle of the payload", cut_payload),
+    ("a byte added after the payload", lambda image, blocks: image.append(0)),
+    ("the payload's stored stream size 8 bytes short", in_payload(add_to(field_at("StreamSize"), -8))),
 ]
+
+# A damaged payload, of some MB, which the image does not hold: found as it is expanded at the click, the
+# earlier build left in place. As it comes, the seal of the whole file finds it once the stream is read; sealed
+# again, the expansion itself (the decoder, the record's header, its CRC, its end mark). (what, the change.)
+PAYLOAD_DAMAGE = [
+    ("a byte changed in the middle of the payload's stream", in_payload(flip(lambda n: (HEADER.size + n) // 2))),
+    ("a byte changed near the end of the payload's stream", in_payload(flip(lambda n: n - 3))),
+    ("the payload's stored CRC changed", in_payload(add_to(field_at("ExpandedCrc"), 1))),
+    ("the payload's stored expanded size one too small", in_payload(add_to(field_at("ExpandedSize"), -1))),
+    ("the payload's stored expanded size one too large", in_payload(add_to(field_at("ExpandedSize"), 1))),
+]
+DAMAGED_PAYLOADS = [(what, change, False) for what, change in PAYLOAD_DAMAGE[:2]] + [
+    (what + ", the copy sealed again", change, True) for what, change in PAYLOAD_DAMAGE]
 
 # A copy of an installer (the built one, or the one ctest signing signed), changed. As it comes, the check of the
 # whole file finds the change before anything is read from it; sealed again as the build seals, the block's own
@@ -610,8 +641,7 @@ class FaultCase(InstallTestCase):
         """A damaged copy shows the runtime's box before any window, ends with -1 and writes nothing."""
         self.arrange_places()
         built = read_bytes(self.installer)
-        blocks = {LAYOUT: carried.find(built, carried.layout_blob(self.installer)),
-                  PAYLOAD_RECORD: carried.find(built, payload_record(read_bytes(PAYLOAD)))}
+        blocks = {LAYOUT: carried.find(built, carried.layout_blob(self.installer))}
         data = bytearray(read_bytes(copy.installer()))
         copy.change(data, blocks)
         if copy.sealed:
@@ -625,8 +655,28 @@ class FaultCase(InstallTestCase):
         self.assertFilesEqual(before, self.snapshot())
 
 
+    def run_damaged_payload(self, row):
+        """A damaged payload shows the runtime's box at the click, instead of the window, and ends with -1,
+        leaving the earlier build in place, no temporary beside it, and nothing else written."""
+        _, change, sealed = row
+        self.arrange_places()
+        self.earlier_exe()
+        exe, _ = self.carrying()
+        data = bytearray(read_bytes(exe))
+        change(data, {})
+        if sealed:
+            seal(data)
+        write_bytes(exe, data)
+        before = self.snapshot()
+        self.start(exe=exe)
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.assertEndsByRuntimeError(self.session, self.program, DAMAGED_TEXT)
+        self.assertFilesEqual(before, self.snapshot())
+
+
 @test_per_row(ROWS, "run_row")
 @test_per_row(DAMAGED_COPIES, "run_damaged")
+@test_per_row(DAMAGED_PAYLOADS, "run_damaged_payload")
 class FaultTest(FaultCase):
     pass
 

@@ -16,9 +16,10 @@ import threading
 import time
 import unittest
 
-from tools.testing.harness import poll
-from tools.testing.places import (ACCESS_DENIED, BOX_TITLE, DESKTOP_LINK_TEXT, EXE_TEXT, FINISH_ID, INSTALL_CENTRE,
-                                  PROGRAM_NAME, SHARING_VIOLATION, InstallTestCase, drive_c, read_bytes, temporary)
+from tools.testing.harness import WINDOW_CLASS, poll
+from tools.testing.places import (ACCESS_DENIED, BANNER_ID, BOX_TITLE, DESKTOP_LINK_TEXT, EXE_TEXT, FINISH_ID,
+                                  INSTALL_CENTRE, PROGRAM_NAME, SHARING_VIOLATION, InstallTestCase, drive_c,
+                                  read_bytes, temporary)
 
 IN_MOVED_FROM, IN_MOVED_TO = 0x40, 0x80
 FAN_CLOEXEC, FAN_CLASS_CONTENT, FAN_MARK_ADD = 0x1, 0x4, 0x1
@@ -162,6 +163,31 @@ class InstallTest(InstallTestCase):
         self.assertEqual(FINISH_ID, self.session.hit(*INSTALL_CENTRE), "expected the finish button on top")
         self.session.click(self.window, *INSTALL_CENTRE)
         self.assertEqual(0, self.program.exit_code(), "expected exit code 0 after a click on the finish button")
+
+    def test_a_payload_larger_than_the_window_its_expansion_keeps_installs_byte_identical(self):
+        exe, payload = self.carrying()
+        self.start(exe=exe)
+        self.session.click(self.window, *INSTALL_CENTRE)
+        self.wait_finish_shown()
+        self.assertInstalled(payload=payload)
+        self.assertFinishShown()
+
+    def test_a_close_sent_while_a_large_payload_is_written_is_answered_and_waits_for_the_install(self):
+        """A click right after the first frame, then a close request sent as the banner shows: the window
+        answers it before the finish button shows, while the payload is written, and ends once the install is
+        done, the payload in place whole."""
+        exe, payload = self.carrying()
+        self.start(exe=exe)
+        close = self.session.start_probe("sendduring", WINDOW_CLASS, "close", BANNER_ID, FINISH_ID)
+        self.addCleanup(close.kill)
+        self.assertTrue(poll(lambda: "waiting" in close.output(), timeout=20), "expected the probe to wait")
+        self.session.click(self.window, *INSTALL_CENTRE)
+        answer = close.answer()
+        self.assertEqual((True, False), (answer["answered"], answer["done"]), f"expected the close answered "
+                         f"while the install worked, before the finish button showed: {answer}")
+        self.assertEqual(0, self.program.full_exit_code(30), "expected an orderly end once the install was done")
+        self.assertTrue(read_bytes(self.exe) == payload, "expected the executable byte-identical to the payload")
+        self.assertLinks()
 
     def test_banner_shows_while_the_steps_run(self):
         os.makedirs(self.folder)

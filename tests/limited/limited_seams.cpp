@@ -36,7 +36,7 @@ extern "C" {
 bool __real__Z15ProcessElevatedv();
 ShellEntry __real__Z13ShellFunctionPKc(const char* name);
 Outcome __real__Z12CreateFolderPKc(const char* path);
-Outcome __real__Z16WriteBytesToFilePKcRK9ByteBlock(const char* path, const ByteBlock& block);
+Outcome __real__Z16WriteBytesToFilePKcP9FileBytes(const char* path, FileBytes* bytes);
 ElevatedEnd __real__Z15RunElevatedCopy10ControlRefPKw(ControlRef owner, const wchar_t* argument);
 }
 
@@ -132,8 +132,8 @@ Outcome __wrap__Z12CreateFolderPKc(const char* path) {
     return RefusedHere(path) ? Refused : __real__Z12CreateFolderPKc(path);
 }
 
-Outcome __wrap__Z16WriteBytesToFilePKcRK9ByteBlock(const char* path, const ByteBlock& block) {
-    return RefusedHere(path) ? Refused : __real__Z16WriteBytesToFilePKcRK9ByteBlock(path, block);
+Outcome __wrap__Z16WriteBytesToFilePKcP9FileBytes(const char* path, FileBytes* bytes) {
+    return RefusedHere(path) ? Refused : __real__Z16WriteBytesToFilePKcP9FileBytes(path, bytes);
 }
 
 ShellEntry __wrap__Z13ShellFunctionPKc(const char* name) {

@@ -25,6 +25,14 @@
  *                           press and release at its centre (WHAT click), the
  *                           Escape key's press and release (escape), or the
  *                           message numbered WHAT with no parameters
+ *   probe sendduring CLASS WHAT SHOWN DONE
+ *                           says it waits, waits until the child SHOWN of the
+ *                           first CLASS window shows, then sends WHAT as send
+ *                           does, and gives whether the window answered within
+ *                           10 s, how long the answer took and whether the
+ *                           child DONE showed, or was gone, when it came: a
+ *                           window that answers while it works answers before
+ *                           DONE shows
  *   probe kill PID CODE     ends the process PID with exit code CODE, as a
  *                           task manager does (1) or a crash would (an
  *                           exception code)
@@ -349,23 +357,52 @@ static HWND ChildNamed(HWND window, const char* id) {
     return strcmp(id, "window") == 0 ? window : GetDlgItem(window, (int)strtoul(id, NULL, 16));
 }
 
-static int Sent(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+/* done: a child whose showing when the answer came is told; NULL: none. */
+static int Sent(HWND window, UINT message, WPARAM wParam, LPARAM lParam, HWND done) {
     DWORD_PTR result;
+    LARGE_INTEGER frequency, before, after;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&before);
     BOOL answered = SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, 10000, &result) != 0;
-    printf("{\"answered\":%s}\n", answered ? "true" : "false");
+    QueryPerformanceCounter(&after);
+    /* Gone is past showing: the window's close request, answered late, destroys it first. */
+    BOOL shown = done && (!IsWindow(done) || IsWindowVisible(done));
+    printf("{\"answered\":%s,\"ms\":%.1f", answered ? "true" : "false",
+           (after.QuadPart - before.QuadPart) * 1000.0 / frequency.QuadPart);
+    if (done) printf(",\"done\":%s", shown ? "true" : "false");
+    printf("}\n");
     return answered ? 0 : 1;
 }
 
-static int Send(HWND window, const char* what, const char* child) {
-    if (strcmp(what, "close") == 0 && !child) return Sent(window, WM_CLOSE, 0, 0);
-    if (strcmp(what, "sysclose") == 0 && !child) return Sent(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+static int Send(HWND window, const char* what, const char* child, HWND done) {
+    if (strcmp(what, "close") == 0 && !child) return Sent(window, WM_CLOSE, 0, 0, done);
+    if (strcmp(what, "sysclose") == 0 && !child) return Sent(window, WM_SYSCOMMAND, SC_CLOSE, 0, done);
     HWND target = child ? ChildNamed(window, child) : NULL;
     RECT r;
     if (strcmp(what, "release") != 0 || !target || !GetClientRect(target, &r)) {
         printf("{\"error\":\"cannot send %s to %s\"}\n", what, child ? child : "the window");
         return 1;
     }
-    return Sent(target, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
+    return Sent(target, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2), done);
+}
+
+static int SendDuring(HWND window, const char* what, const char* shownId, const char* doneId) {
+    HWND shown = ChildNamed(window, shownId), done = ChildNamed(window, doneId);
+    if (!shown || !done) {
+        printf("{\"error\":\"no child %s or %s\"}\n", shownId, doneId);
+        return 1;
+    }
+    printf("{\"waiting\":true}\n");
+    fflush(stdout);
+    DWORD start = GetTickCount();
+    while (!IsWindowVisible(shown)) {
+        if (GetTickCount() - start > 60000) {
+            printf("{\"error\":\"the child %s did not show within 60 s\"}\n", shownId);
+            return 1;
+        }
+        Sleep(1);
+    }
+    return Send(window, what, NULL, done);
 }
 
 static int Post(HWND window, const char* what, const char* child) {
@@ -817,7 +854,9 @@ int main(int argc, char** argv) {
     if (strcmp(command, "acchit") == 0 && argc == 5 && window && SUCCEEDED(CoInitialize(NULL)))
         return HitTest(window, atoi(argv[3]), atoi(argv[4]));
     if (strcmp(command, "send") == 0 && (argc == 4 || argc == 5))
-        return window ? Send(window, argv[3], argc == 5 ? argv[4] : NULL) : Missing(className);
+        return window ? Send(window, argv[3], argc == 5 ? argv[4] : NULL, NULL) : Missing(className);
+    if (strcmp(command, "sendduring") == 0 && argc == 6)
+        return window ? SendDuring(window, argv[3], argv[4], argv[5]) : Missing(className);
     if (strcmp(command, "ping") == 0 && argc == 4)
         return window ? Ping(window, atof(argv[3])) : Missing(className);
     if (strcmp(command, "events") == 0 && argc == 4 && window && SUCCEEDED(CoInitialize(NULL)))
@@ -830,8 +869,8 @@ usage:
     fprintf(
         stderr,
         "usage: probe dump|close|restore|cwd|errormode|acc CLASS | hit|acchit CLASS X Y | quit CLASS N"
-        " | act CLASS ID | send CLASS close|sysclose|release [CHILD] | post CLASS WHAT [CHILD]"
-        " | kill PID CODE | ping|events CLASS SECONDS"
+        " | act CLASS ID | send CLASS close|sysclose|release [CHILD] | sendduring CLASS WHAT SHOWN DONE"
+        " | post CLASS WHAT [CHILD] | kill PID CODE | ping|events CLASS SECONDS"
         " | wait CLASS SECONDS | msgbox TITLE SECONDS | ok TITLE | open FILE | message CODE | syscolor INDEX"
         " | run [NAME=VALUE...] EXE [ARG...]\n");
     return 2;

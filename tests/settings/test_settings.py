@@ -46,6 +46,8 @@ class Fixtures:
         # A valid PE header, then holes to one byte past the limit: sparse, so it costs no disk.
         self.too_large = write(self.at("large.exe"), pe[:4096])
         os.truncate(self.too_large, PAYLOAD_LIMIT + 1)
+        self.at_limit = write(self.at("limit.exe"), pe[:4096])
+        os.truncate(self.at_limit, PAYLOAD_LIMIT)
         self.file = write(self.at("cert.pem"), b"-----BEGIN CERTIFICATE-----\n")
         self.missing = self.at("missing", "App.exe")
         for name, c in (("semicolon", ";"), ("bar", "|"), ("colon", ":")):
@@ -143,6 +145,14 @@ class RefusedTest(unittest.TestCase):
                 for text in expected:
                     self.assertIn(" ".join(text.split()), said, "expected the message to name it")
                 self.assertFalse(os.path.exists(os.path.join(folder, "Makefile")), "expected no build files")
+
+
+class LimitTest(unittest.TestCase):
+    def test_a_payload_of_the_limit_is_taken(self):
+        folder, done = configure(Fixtures(tempfile.mkdtemp(prefix="fixtures-", dir=WORK)),
+                                 {"PAYLOAD_FILE": "at_limit"}, "build-limit-")
+        self.assertEqual(0, done.returncode, " ".join(done.stderr.split())[-600:])
+        self.assertTrue(os.path.exists(os.path.join(folder, "Makefile")), "expected the build files")
 
 
 class LiteralTest(unittest.TestCase):

@@ -69,6 +69,27 @@ TEST(ElevatedResult, EveryOutcomeAndStepComesBackAsGiven) {
                 }
 }
 
+// Only the run's own word that its installer was damaged, as a damaged
+// payload ends it, is taken for damage; a step's error of the same number,
+// a start that failed with it or an end not the run's own is not.
+TEST(ElevatedResult, DamageIsTheRunsWholeEndOnADamagedInstaller) {
+    const Outcome damaged = {CauseSystemError, false, ErrorFileCorrupt};
+    const struct {
+        const char* what;
+        ElevatedEnd end;
+        bool damage;
+    } cases[] = {
+        {"the run ended on damage", {ElevatedStarted, ElevatedResultCode(WholeRun, damaged)}, true},
+        {"a step failed with the same error", {ElevatedStarted, ElevatedResultCode(1, damaged)}, false},
+        {"the run ended for another reason", {ElevatedStarted, ElevatedResultCode(WholeRun, Missing)}, false},
+        {"the run did all", {ElevatedStarted, ElevatedResultCode(0, Done)}, false},
+        {"the bare error code as an exit code", {ElevatedStarted, ErrorFileCorrupt}, false},
+        {"not started, with that error", {ElevatedNotStarted, ElevatedResultCode(WholeRun, damaged)}, false},
+        {"the own file replaced", {OwnFileNotInPlace, ElevatedResultCode(WholeRun, damaged)}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.damage, ElevatedRunFoundDamage(c.end)) << c.what;
+}
+
 TEST(ElevatedResult, NoEndTheSystemGivesIsTakenForOne) {
     const uint32_t lastCause = FailureCauseCount - 1;
     const struct {

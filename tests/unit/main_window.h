@@ -25,7 +25,7 @@ protected:
     static void SetUpTestSuite() {
         OpenCarried();
         ExpandCarried();
-        ExpandedBlock layout = CarriedBytes(CarriedLayout);
+        ExpandedBlock layout = CarriedLayout();
         ASSERT_TRUE(ReadLayout(layout.data, layout.size, &table));
     }
 

@@ -15,6 +15,7 @@
 #include "install/operations.h"
 #include "install/payload.h"
 #include "install/targets.h"
+#include "shell/carried/blocks.h"
 #include "shell/process.h"
 #include "tests/unit/outcome_checks.h"
 
@@ -80,16 +81,30 @@ bool FolderExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// A byte-block record as the installer carries one.
-std::vector<uint8_t> MakeBlock(const std::string& bytes) {
-    std::vector<uint8_t> record(sizeof(ByteBlock) + bytes.size());
-    ByteBlock header = {PayloadRecordLead, (uint32_t)bytes.size()};
-    memcpy(record.data(), &header, sizeof header);
-    memcpy(record.data() + sizeof header, bytes.data(), bytes.size());
-    return record;
-}
+// A file's bytes handed over in pieces of at most piece bytes, as the
+// payload is; with error set, that error comes instead of the piece after
+// the first failAfter bytes.
+struct TestBytes : FileBytes {
+    explicit TestBytes(std::string whole, size_t piece = 65536, uint32_t error = 0, size_t failAfter = 0)
+        : FileBytes{Next}, whole(std::move(whole)), piece(piece), error(error), failAfter(failAfter) {}
+    static uint32_t Next(FileBytes* self, ExpandedBlock* out) {
+        auto* t = (TestBytes*)self;
+        if (t->error && t->at >= t->failAfter) return t->error;
+        size_t size = std::min(t->piece, t->whole.size() - t->at);
+        *out = {(const uint8_t*)t->whole.data() + t->at, (uint32_t)size};
+        t->at += size;
+        return 0;
+    }
+    std::string whole;
+    size_t piece, at = 0;
+    uint32_t error;
+    size_t failAfter;
+};
 
-const ByteBlock& AsBlock(const std::vector<uint8_t>& record) { return *(const ByteBlock*)record.data(); }
+Outcome Write(const std::string& path, const std::string& bytes) {
+    TestBytes pieces(bytes);
+    return WriteBytesToFile(path.c_str(), &pieces);
+}
 
 std::string Pattern(size_t size, unsigned seed) {
     std::string bytes(size, 0);
@@ -111,15 +126,23 @@ protected:
     std::string scratch;
 };
 
-// The wrapper hands over a copy of the build's payload as INSTALL_TEST_PAYLOAD.
+// The record as the build stored it after the image, expanded in pieces:
+// its header, then the payload file's bytes. The wrapper hands over a copy
+// of the build's payload as INSTALL_TEST_PAYLOAD.
 TEST(InstallTargets, PayloadRecordIsThePayloadFile) {
     std::string file = ReadFileBytes(Place("INSTALL_TEST_PAYLOAD"));
     ASSERT_NE(file, "(missing)") << "payload file " << Place("INSTALL_TEST_PAYLOAD");
-    EXPECT_EQ(AppPayload().lead, PayloadRecordLead) << "leading word of the record";
-    ASSERT_EQ(AppPayload().count, file.size()) << "count against the file's size";
-    EXPECT_EQ(CarriedBytes(CarriedPayload).size, PayloadRecordHeaderSize + file.size())
+    ASSERT_EQ(StoredPayload().expandedSize, PayloadRecordHeaderSize + file.size())
         << "the expanded block is the record alone";
-    EXPECT_TRUE(std::string((const char*)AppPayload().bytes(), AppPayload().count) == file)
+    PayloadPieces pieces;
+    std::string record;
+    ExpandedBlock piece;
+    do {
+        ASSERT_EQ(0u, pieces.Next(&piece)) << "after " << record.size() << " bytes";
+        record.append((const char*)piece.data, piece.size);
+    } while (piece.size);
+    const uint32_t header[] = {PayloadRecordLead, (uint32_t)file.size()};
+    EXPECT_TRUE(record == std::string((const char*)header, sizeof header) + file)
         << "record bytes differ from " << Place("INSTALL_TEST_PAYLOAD");
 }
 
@@ -444,8 +467,7 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
                                0, nullptr);
 
         std::string bytes = Pattern(c.count, 3);
-        std::vector<uint8_t> block = MakeBlock(bytes);
-        Outcome outcome = WriteBytesToFile(path.c_str(), AsBlock(block));
+        Outcome outcome = Write(path, bytes);
 
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
         EXPECT_EQ(c.expected, outcome) << path;
@@ -464,11 +486,40 @@ TEST(WriteBytesToFile, WholeFileOrTheOldOneUnchanged) {
 
 using WriteBesideTest = ScratchTest;
 
+// Bytes that cannot all be had, as a damaged payload's, fail the step with
+// their error however much of them was written: the target stays as it was,
+// none or an earlier build, and no temporary stays.
+TEST_F(WriteBesideTest, BytesThatCannotAllBeHadLeaveTheTargetAsItWas) {
+    const std::string target = scratch + "\\Quorvane7.5.exe";
+    const struct {
+        const char* what;
+        const char* before;  // nullptr: no file
+        size_t failAfter;
+    } cases[] = {
+        {"before the first piece, no file", nullptr, 0},
+        {"after three pieces, no file", nullptr, 3 << 16},
+        {"before the first piece, an earlier build", "an earlier build", 0},
+        {"after three pieces, an earlier build", "an earlier build", 3 << 16},
+        {"after the last piece, an earlier build", "an earlier build", 300000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before) WriteFileBytes(target, c.before);
+        TestBytes bytes(Pattern(300000, 2), 1 << 16, ERROR_FILE_CORRUPT, c.failAfter);
+        EXPECT_EQ((Outcome{CauseSystemError, false, ERROR_FILE_CORRUPT}),
+                  WriteBytesToFile(target.c_str(), &bytes));
+        EXPECT_EQ(ReadFileBytes(target), c.before ? c.before : "(missing)");
+        EXPECT_EQ(FolderEntries(scratch),
+                  c.before ? std::vector<std::string>{"Quorvane7.5.exe"} : std::vector<std::string>{});
+        DeleteFileA(target.c_str());
+    }
+}
+
 // The temporary file is the target's name with its last byte changed: one
 // that a killed install left is the next install's to overwrite or remove.
 TEST_F(WriteBesideTest, TemporaryLeftByAKilledInstallIsRemoved) {
     const std::string target = scratch + "\\Quorvane7.5.exe", left = scratch + "\\Quorvane7.5.ex~";
-    std::vector<uint8_t> block = MakeBlock(Pattern(3000, 5));
+    std::string block = Pattern(3000, 5);
     for (Hold hold : {Hold::Nothing, Hold::OpenHandle}) {
         SCOPED_TRACE(hold == Hold::Nothing ? "write succeeds" : "target held open");
         WriteFileBytes(target, "an earlier build");
@@ -476,7 +527,7 @@ TEST_F(WriteBesideTest, TemporaryLeftByAKilledInstallIsRemoved) {
         HANDLE held = hold == Hold::Nothing ? INVALID_HANDLE_VALUE
                                             : CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ,
                                                           nullptr, OPEN_EXISTING, 0, nullptr);
-        Outcome outcome = WriteBytesToFile(target.c_str(), AsBlock(block));
+        Outcome outcome = Write(target, block);
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
         EXPECT_EQ((hold == Hold::Nothing ? Done : Outcome{CauseSystemError, false, ERROR_SHARING_VIOLATION}),
                   outcome);
@@ -508,7 +559,7 @@ TEST_F(WriteBesideTest, ObstacleAtTheTemporaryIsNamedThere) {
         // A hidden file goes like any other.
         {"a hidden file", FILE_ATTRIBUTE_HIDDEN, false, Done},
     };
-    std::vector<uint8_t> block = MakeBlock(Pattern(3000, 4));
+    std::string block = Pattern(3000, 4);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RemoveTree(scratch);
@@ -524,7 +575,7 @@ TEST_F(WriteBesideTest, ObstacleAtTheTemporaryIsNamedThere) {
                           ? CreateFileA(temporary.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, 0, nullptr)
                           : INVALID_HANDLE_VALUE;
-        EXPECT_EQ(c.expected, WriteBytesToFile(target.c_str(), AsBlock(block)));
+        EXPECT_EQ(c.expected, Write(target, block));
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
         const bool done = c.expected.cause == CauseNone;
         EXPECT_TRUE(ReadFileBytes(target) == (done ? Pattern(3000, 4) : "an earlier build"))
@@ -558,7 +609,7 @@ TEST_F(WriteBesideTest, TargetOpenedBeforeTheMoveIsWaitedForAWhile) {
         }
     };
     // Large enough that the write outlasts the other thread's wait by far.
-    std::vector<uint8_t> block = MakeBlock(Pattern(64 << 20, 6));
+    std::string block = Pattern(64 << 20, 6);
     for (DWORD hold : {(DWORD)1000, (DWORD)INFINITE}) {
         SCOPED_TRACE(hold == INFINITE ? "held until the step ended" : "held for a second");
         Race race = {scratch + "\\Quorvane7.5.exe", scratch + "\\Quorvane7.5.ex~", hold,
@@ -566,7 +617,7 @@ TEST_F(WriteBesideTest, TargetOpenedBeforeTheMoveIsWaitedForAWhile) {
         WriteFileBytes(race.target, "an earlier build");
         HANDLE thread = CreateThread(nullptr, 0, Race::OpenOnceWritten, &race, 0, nullptr);
         ASSERT_TRUE(thread) << "error " << GetLastError();
-        Outcome outcome = WriteBytesToFile(race.target.c_str(), AsBlock(block));
+        Outcome outcome = Write(race.target, block);
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
         ASSERT_NE(INVALID_HANDLE_VALUE, race.held) << "the other thread could not open the target";
@@ -590,8 +641,8 @@ TEST_F(WriteBesideTest, NamesOfOurOwnAlreadyTakenAreLeftAlone) {
     WriteFileBytes(scratch + "\\Quorvane7.5.ex~", "left by a killed install");
     WriteFileBytes(scratch + "\\Quorvane7.5.ex{", "a user's own file");
     ASSERT_TRUE(CreateDirectoryA((scratch + "\\Quorvane7.5.ex}").c_str(), nullptr));
-    std::vector<uint8_t> block = MakeBlock(Pattern(3000, 8));
-    EXPECT_EQ(Done, WriteBytesToFile(target.c_str(), AsBlock(block)));
+    std::string block = Pattern(3000, 8);
+    EXPECT_EQ(Done, Write(target, block));
     EXPECT_TRUE(ReadFileBytes(target) == Pattern(3000, 8));
     EXPECT_EQ(ReadFileBytes(scratch + "\\Quorvane7.5.ex{"), "a user's own file");
     EXPECT_TRUE(FolderExists(scratch + "\\Quorvane7.5.ex}"));
@@ -608,10 +659,10 @@ TEST_F(WriteBesideTest, NamesOfOurOwnAlreadyTakenAreLeftAlone) {
 TEST_F(WriteBesideTest, LeftoversAtOurOwnNamesGoBeforeOneIsChosen) {
     const std::string target = scratch + "\\Quorvane7.5.exe", left = scratch + "\\Quorvane7.5.ex~",
                       own = scratch + "\\Quorvane7.5.ex";
-    std::vector<uint8_t> block = MakeBlock(Pattern(3000, 8));
+    const std::string block = Pattern(3000, 8);
     WriteFileBytes(left, "left by a killed install");
     for (char last : {'{', '}', '[', ']'}) WriteFileBytes(own + last, "");
-    EXPECT_EQ(Done, WriteBytesToFile(target.c_str(), AsBlock(block)));
+    EXPECT_EQ(Done, Write(target, block));
     EXPECT_EQ(FolderEntries(scratch), std::vector<std::string>{"Quorvane7.5.exe"});
 
     WriteFileBytes(left, "left by a killed install");
@@ -624,8 +675,7 @@ TEST_F(WriteBesideTest, LeftoversAtOurOwnNamesGoBeforeOneIsChosen) {
     ASSERT_TRUE(CreateHardLinkA((own + "]").c_str(), (scratch + "\\empty.txt").c_str(), nullptr))
         << "error " << GetLastError();
     const std::vector<std::string> before = Sorted(FolderEntries(scratch));
-    EXPECT_EQ((Outcome{CauseSystemError, true, ERROR_FILE_EXISTS}),
-              WriteBytesToFile(target.c_str(), AsBlock(block)));
+    EXPECT_EQ((Outcome{CauseSystemError, true, ERROR_FILE_EXISTS}), Write(target, block));
     EXPECT_EQ(before, Sorted(FolderEntries(scratch)));
     EXPECT_EQ(ReadFileBytes(own + "{"), "a user's own file");
     for (const char* name : {"}", "["}) SetFileAttributesA((own + name).c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -646,7 +696,7 @@ TEST(WriteBeside, TemporaryThatCannotBeClearedFailsTheStepTouchingNothing) {
         {"INSTALL_TEST_NO_INODES", {CauseSystemError, true, ERROR_DISK_FULL}},
         {"INSTALL_TEST_TAKEN", {CauseSystemError, true, ERROR_FILE_EXISTS}},
     };
-    std::vector<uint8_t> block = MakeBlock("the new build");
+    std::string block = "the new build";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.place);
         const std::string folder = Place(c.place);
@@ -659,34 +709,37 @@ TEST(WriteBeside, TemporaryThatCannotBeClearedFailsTheStepTouchingNothing) {
             return files;
         };
         const std::vector<std::string> before = contents();
-        EXPECT_EQ(c.expected, WriteBytesToFile((folder + "\\left.exe").c_str(), AsBlock(block)));
+        EXPECT_EQ(c.expected, Write(folder + "\\left.exe", block));
         EXPECT_EQ(contents(), before);
     }
 }
 
 using FoundTest = ScratchTest;
 
-TEST_F(FoundTest, FolderPresentAndFileHoldingTheBlock) {
-    std::vector<uint8_t> block = MakeBlock(Pattern(40000, 8));
-    std::string other = Pattern(40000, 8);
-    other[39999] ^= 1;
-    WriteFileBytes(scratch + "\\same.exe", Pattern(40000, 8));
+// What another run left: a folder, and a file holding the payload, judged
+// by the record's count and CRC-32 alone, the file read in pieces.
+TEST_F(FoundTest, FolderPresentAndFileHoldingThePayload) {
+    const std::string payload = ReadFileBytes(Place("INSTALL_TEST_PAYLOAD"));
+    std::string other = payload;
+    other[payload.size() - 1] ^= 1;
+    WriteFileBytes(scratch + "\\same.exe", payload);
     WriteFileBytes(scratch + "\\other.exe", other);
-    WriteFileBytes(scratch + "\\longer.exe", Pattern(40000, 8) + "x");
-    WriteFileBytes(scratch + "\\shorter.exe", Pattern(39999, 8));
+    WriteFileBytes(scratch + "\\longer.exe", payload + "x");
+    WriteFileBytes(scratch + "\\shorter.exe", payload.substr(0, payload.size() - 1));
+    WriteFileBytes(scratch + "\\doubled.exe", payload + payload);
     ASSERT_TRUE(CreateDirectoryA((scratch + "\\Velkorin").c_str(), nullptr));
     const struct {
         const char* name;
         bool folder, holds;
     } cases[] = {
-        {"\\Velkorin", true, false},     {"/Velkorin", true, false},     {"\\same.exe", false, true},
-        {"\\other.exe", false, false},   {"\\longer.exe", false, false}, {"\\shorter.exe", false, false},
-        {"\\missing.exe", false, false},
+        {"\\Velkorin", true, false},     {"/Velkorin", true, false},      {"\\same.exe", false, true},
+        {"\\other.exe", false, false},   {"\\longer.exe", false, false},  {"\\shorter.exe", false, false},
+        {"\\doubled.exe", false, false}, {"\\missing.exe", false, false},
     };
     for (const auto& c : cases) {
         std::string path = scratch + c.name;
         EXPECT_EQ(c.folder, FolderPresent(path.c_str())) << "folder at " << path;
-        EXPECT_EQ(c.holds, FileHolds(path.c_str(), AsBlock(block))) << "the block in " << path;
+        EXPECT_EQ(c.holds, FileHoldsPayload(path.c_str())) << "the payload in " << path;
     }
 }
 
@@ -696,26 +749,25 @@ TEST_F(WriteBesideTest, TargetThatFitsIsWrittenInAFolderOf248Bytes) {
     folder += std::string(248 - folder.size(), 'f');
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr))
         << folder.size() << " bytes: error " << GetLastError();
-    std::vector<uint8_t> block = MakeBlock(Pattern(5000, 9));
+    std::string block = Pattern(5000, 9);
     const std::string fits = folder + "\\" + std::string(259 - folder.size() - 5, 'q') + ".exe";
     ASSERT_EQ(259u, fits.size());
-    EXPECT_EQ(Done, WriteBytesToFile(fits.c_str(), AsBlock(block)));
+    EXPECT_EQ(Done, Write(fits, block));
     EXPECT_TRUE(ReadFileBytes(fits) == Pattern(5000, 9));
     ASSERT_EQ(Done,
               CreateShortcut((folder + "\\" + std::string(259 - folder.size() - 5, 'l') + ".lnk").c_str(),
                              fits.c_str(), ShortcutDescription));
     const std::string over = folder + "\\" + std::string(260 - folder.size() - 5, 'q') + ".exe";
-    EXPECT_EQ((Outcome{CauseSystemError, false, ERROR_FILENAME_EXCED_RANGE}),
-              WriteBytesToFile(over.c_str(), AsBlock(block)));
+    EXPECT_EQ((Outcome{CauseSystemError, false, ERROR_FILENAME_EXCED_RANGE}), Write(over, block));
     EXPECT_EQ(FolderEntries(folder).size(), 2u) << "only the file and the link in " << folder;
 }
 
 TEST(WriteBytesToFile, EmptyPathTouchesNothing) {
-    std::vector<uint8_t> block = MakeBlock("MZ");
+    std::string block = "MZ";
     char current[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, current);
     std::vector<std::string> before = FolderEntries(current);
-    EXPECT_EQ((Outcome{CauseSystemError, false, ERROR_INVALID_NAME}), WriteBytesToFile("", AsBlock(block)));
+    EXPECT_EQ((Outcome{CauseSystemError, false, ERROR_INVALID_NAME}), Write("", block));
     EXPECT_EQ(FolderEntries(current), before) << "files in the current folder " << current;
 }
 
@@ -723,7 +775,10 @@ TEST(WriteBytesToFile, PayloadWrittenAsCarried) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     std::string path = std::string(temp) + "velkorin-payload.exe";
-    ASSERT_EQ(Done, WriteBytesToFile(path.c_str(), AppPayload()));
+    AppPayload payload;
+    ASSERT_EQ(Done, WriteBytesToFile(path.c_str(), &payload));
+    EXPECT_EQ(0u, payload.error);
+    EXPECT_TRUE(FileHoldsPayload(path.c_str())) << "the file written holds the payload";
     std::string written = ReadFileBytes(path);
     DeleteFileA(path.c_str());
     EXPECT_TRUE(written == ReadFileBytes(Place("INSTALL_TEST_PAYLOAD")))
@@ -1062,8 +1117,8 @@ TEST(WriteBeside, SymbolicLinkAtTheTargetIsReplacedNotWrittenThrough) {
     const std::string userLink = ReadFileBytes(places + "\\user-file.txt");
     const std::string userExe = ReadFileBytes(places + "\\user-exe.txt");
     ASSERT_NE(userLink, "(missing)");
-    std::vector<uint8_t> block = MakeBlock(Pattern(4000, 2));
-    EXPECT_EQ(Done, WriteBytesToFile((places + "\\Quorvane7.5.exe").c_str(), AsBlock(block)));
+    std::string block = Pattern(4000, 2);
+    EXPECT_EQ(Done, Write(places + "\\Quorvane7.5.exe", block));
     EXPECT_EQ(Done, CreateShortcut((places + "\\Velkorin7.5.lnk").c_str(), "C:\\windows\\notepad.exe",
                                    ShortcutDescription));
     EXPECT_EQ(ReadFileBytes(places + "\\user-file.txt"), userLink) << "the file the link pointed at changed";

@@ -1,6 +1,8 @@
 // The stored layout as the build compresses it (tools/formats/pack_block.py), and
 // damaged copies of it: every damage is refused, and the output buffer is
-// exactly the recorded size, so AddressSanitizer sees any write past it.
+// exactly the recorded size, so AddressSanitizer sees any write past it. The
+// same layout stored with a dictionary of 64 KiB comes out in pieces through
+// a window of that size, as the payload does.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -42,22 +44,50 @@ bool Expand(const std::vector<uint8_t>& stored, std::vector<uint8_t>* out, std::
     out->shrink_to_fit();
     std::vector<uint8_t> work(block.workSize);
     work.shrink_to_fit();
-    if (!StartExpansion(block, out->data(), work.data())) return false;
+    if (!StartExpansion(block, out->data(), block.expandedSize, work.data())) return false;
     parts.push_back(block.expandedSize);
     for (uint32_t size : parts)
-        if (!ExpandThrough(block, work.data(), size)) return false;
+        if (!ExpandThrough(block, stored.data() + PackedHeaderSize, work.data(), size)) return false;
     return true;
+}
+
+// Expands a stored block through a window of its own size, in steps of at
+// most step bytes out, the stream handed over in chunks of at most chunk
+// bytes, as the payload is read; what comes out is gathered in *out. True
+// when the expansion ends whole.
+bool Stream(const std::vector<uint8_t>& stored, std::vector<uint8_t>* out, uint32_t step, uint32_t chunk) {
+    PackedBlock block;
+    out->clear();
+    if (!ReadPackedBlock(stored.data(), stored.size(), &block)) return false;
+    std::vector<uint8_t> window(block.windowSize), work(block.workSize);
+    window.shrink_to_fit();
+    if (!StartExpansion(block, window.data(), block.windowSize, work.data())) return false;
+    const uint8_t* stream = stored.data() + PackedHeaderSize;
+    uint32_t at = 0;
+    for (;;) {
+        uint32_t size = std::min(chunk, block.streamSize - at), taken;
+        ExpandedBlock piece;
+        uint32_t until = ExpandedSoFar(work.data()) + step;
+        if (!ExpandOn(block, work.data(), stream + at, size, until, &taken, &piece)) return false;
+        if (piece.data < window.data() || piece.data + piece.size > window.data() + window.size())
+            return false;
+        out->insert(out->end(), piece.data, piece.data + piece.size);
+        at += taken;
+        if (!taken && !piece.size) return ExpansionWhole(block, work.data());
+    }
 }
 
 class PackedLayout : public ::testing::Test {
 protected:
     void SetUp() override {
         stored = ReadWhole(LAYOUT_PACK);
+        smallWindow = ReadWhole(SMALL_WINDOW_PACK);
         blob = ReadWhole(LAYOUT_BLOB);
         ASSERT_GT(stored.size(), (size_t)PackedHeaderSize) << "cannot read " << LAYOUT_PACK;
+        ASSERT_GT(smallWindow.size(), (size_t)PackedHeaderSize) << "cannot read " << SMALL_WINDOW_PACK;
         ASSERT_FALSE(blob.empty()) << "cannot read " << LAYOUT_BLOB;
     }
-    std::vector<uint8_t> stored, blob;
+    std::vector<uint8_t> stored, smallWindow, blob;
 };
 
 TEST_F(PackedLayout, ExpandsToTheLayoutBlobWithItsRecordedSizeAndCrc) {
@@ -76,10 +106,11 @@ TEST_F(PackedLayout, ExpandsInParts) {
     PackedBlock block;
     ASSERT_TRUE(ReadPackedBlock(stored.data(), stored.size(), &block));
     std::vector<uint8_t> out(block.expandedSize), work(block.workSize);
-    ASSERT_TRUE(StartExpansion(block, out.data(), work.data()));
+    ASSERT_TRUE(StartExpansion(block, out.data(), block.expandedSize, work.data()));
     const uint32_t size = block.expandedSize;
     for (uint32_t part : {0u, 1u, 16u, 16u, 815u, size / 2, size - 1, size}) {
-        ASSERT_TRUE(ExpandThrough(block, work.data(), part)) << "through " << part;
+        ASSERT_TRUE(ExpandThrough(block, stored.data() + PackedHeaderSize, work.data(), part))
+            << "through " << part;
         EXPECT_TRUE(std::equal(out.begin(), out.begin() + part, blob.begin()))
             << "the bytes through " << part;
     }
@@ -92,6 +123,39 @@ TEST_F(PackedLayout, DamageLaterIsFoundWhenItsPartIsExpanded) {
     EXPECT_FALSE(Expand(damaged, &out, {(uint32_t)blob.size() / 2}));
     EXPECT_TRUE(std::equal(out.begin(), out.begin() + blob.size() / 2, blob.begin()))
         << "the part before the damage expands as it is";
+}
+
+// The window is the dictionary where the output is larger; through it the
+// bytes come out as they are, however the steps and the chunks of the
+// stream fall, and a step never crosses the window's end.
+TEST_F(PackedLayout, ExpandsThroughAWindowSmallerThanItsOutput) {
+    PackedBlock block;
+    ASSERT_TRUE(ReadPackedBlock(smallWindow.data(), smallWindow.size(), &block));
+    ASSERT_EQ(block.windowSize, 64u << 10) << "the dictionary the fixture was stored with";
+    ASSERT_GT(block.expandedSize, 8 * block.windowSize);
+    const struct {
+        uint32_t step, chunk;
+    } cases[] = {{64 << 10, 256 << 10}, {48 << 10, 1000}, {1 << 20, 19}, {4099, 1 << 20}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> out;
+        EXPECT_TRUE(Stream(smallWindow, &out, c.step, c.chunk))
+            << "steps of " << c.step << ", chunks of " << c.chunk;
+        EXPECT_TRUE(out == blob) << "steps of " << c.step << ", chunks of " << c.chunk;
+    }
+}
+
+// Damage anywhere in the stream is found by the end, by the decoder or by the
+// CRC, through a window too.
+TEST_F(PackedLayout, DamageThroughAWindowIsFoundByTheEnd) {
+    const size_t stream = PackedHeaderSize, end = smallWindow.size();
+    for (size_t at : {stream + 1, (stream + end) / 3, (stream + end) / 2, end - 3, end - 1}) {
+        std::vector<uint8_t> damaged = smallWindow, out;
+        damaged[at] ^= 0x10;
+        EXPECT_FALSE(Stream(damaged, &out, 64 << 10, 256 << 10)) << "a byte changed at " << at;
+    }
+    std::vector<uint8_t> cut(smallWindow.begin(), smallWindow.end() - 1), out;
+    PutU32(cut, PackedStreamSizeAt, (uint32_t)(cut.size() - PackedHeaderSize));
+    EXPECT_FALSE(Stream(cut, &out, 64 << 10, 256 << 10)) << "the stream cut by a byte";
 }
 
 TEST_F(PackedLayout, EveryDamageIsRefused) {

@@ -44,32 +44,80 @@ HWND MessageWindow(const char* className, WNDPROC procedure) {
 }
 
 // The loop's idle work waits for an empty queue, and input waits for all of
-// it: a message that is not input is handled first, a mouse move after the
-// last piece. Windows sends a window that appears under a resting pointer a
-// move, which Wine does not: this is where that move is.
-int piecesDone, doneAtNotice, doneAtMove;
+// it, but not all at once: the pieces left are done one at a time, and what
+// is not input is answered between them. A message posted before the loop is
+// handled first, one posted after the second piece before the third, a
+// mouse move after the last piece, and a key posted meanwhile after the
+// move. Windows sends a window that appears under a resting pointer a move,
+// which Wine does not: this is where that move is.
+HWND idleTarget;
+int piecesDone, doneAtNotice, doneAtLater, doneAtMove, doneAtKey;
 
 LRESULT CALLBACK NoteWhenHandled(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_APP) doneAtNotice = piecesDone;
-    if (message == WM_MOUSEMOVE) {
-        doneAtMove = piecesDone;
+    if (message == WM_APP + 1) doneAtLater = piecesDone;
+    if (message == WM_MOUSEMOVE) doneAtMove = piecesDone;
+    if (message == WM_KEYDOWN) {
+        doneAtKey = doneAtMove;
         PostQuitMessage(0);
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-TEST_F(MainWindowTest, InputWaitsForTheIdleWork) {
+TEST_F(MainWindowTest, InputWaitsForTheIdleWorkWhichLetsTheRestBeAnswered) {
     piecesDone = 0;
-    doneAtNotice = doneAtMove = -1;
-    HWND target = MessageWindow("Velkorin.IdleWorkTest", NoteWhenHandled);
-    ASSERT_NE(nullptr, target);
-    PostMessageA(target, WM_APP, 0, 0);
-    PostMessageA(target, WM_MOUSEMOVE, 0, 0);
-    EXPECT_EQ(0, RunMessageLoop([] { return ++piecesDone < 3; }));
+    doneAtNotice = doneAtLater = doneAtMove = doneAtKey = -1;
+    idleTarget = MessageWindow("Velkorin.IdleWorkTest", NoteWhenHandled);
+    ASSERT_NE(nullptr, idleTarget);
+    PostMessageA(idleTarget, WM_APP, 0, 0);
+    PostMessageA(idleTarget, WM_MOUSEMOVE, 0, 0);
+    EXPECT_EQ(0, RunMessageLoop([] {
+                  if (++piecesDone == 2) {
+                      PostMessageA(idleTarget, WM_APP + 1, 0, 0);
+                      PostMessageA(idleTarget, WM_KEYDOWN, 0, 0);
+                  }
+                  return piecesDone < 4;
+              }));
     EXPECT_EQ(0, doneAtNotice) << "a message other than input comes before the idle work";
-    EXPECT_EQ(3, doneAtMove) << "input comes after all of it";
-    EXPECT_EQ(3, piecesDone) << "no piece after the last";
-    DestroyWindow(target);
+    EXPECT_EQ(2, doneAtLater) << "one posted meanwhile is answered between the pieces";
+    EXPECT_EQ(4, doneAtMove) << "input comes after all of them";
+    EXPECT_EQ(4, doneAtKey) << "input posted meanwhile comes after it";
+    EXPECT_EQ(4, piecesDone) << "no piece after the last";
+    DestroyWindow(idleTarget);
+}
+
+// A click handler reached while idle work is left (here by a message other
+// than input, as another program's sent release reaches a button) runs once
+// it is all done, the window answering meanwhile; a second click that comes
+// meanwhile is refused, as one during the handler is.
+int handlerRuns, doneAtHandler;
+
+void NoteClick() {
+    handlerRuns++;
+    doneAtHandler = piecesDone;
+    PostQuitMessage(0);
+}
+
+LRESULT CALLBACK ClickWhenHandled(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP || message == WM_APP + 1) RunClickHandler(NoteClick);
+    if (message == WM_APP + 1) doneAtNotice = piecesDone;
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST_F(MainWindowTest, AClickWaitsForTheIdleWorkAnsweringAndASecondIsRefused) {
+    piecesDone = handlerRuns = 0;
+    doneAtNotice = doneAtHandler = -1;
+    idleTarget = MessageWindow("Velkorin.IdleClickTest", ClickWhenHandled);
+    ASSERT_NE(nullptr, idleTarget);
+    PostMessageA(idleTarget, WM_APP, 0, 0);
+    EXPECT_EQ(0, RunMessageLoop([] {
+                  if (++piecesDone == 1) PostMessageA(idleTarget, WM_APP + 1, 0, 0);
+                  return piecesDone < 3;
+              }));
+    EXPECT_EQ(1, doneAtNotice) << "the second click's message is answered between the pieces";
+    EXPECT_EQ(3, doneAtHandler) << "the handler runs once the idle work is done";
+    EXPECT_EQ(1, handlerRuns) << "the second click is refused";
+    DestroyWindow(idleTarget);
 }
 
 // What a long handler answers meanwhile: every posted message that is not

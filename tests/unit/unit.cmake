@@ -17,8 +17,19 @@ add_test_program(pure_tests
     tests/unit/targets_test.cpp
 )
 target_link_libraries(pure_tests PRIVATE install_pure GTest::gtest_main)
-target_compile_definitions(pure_tests PRIVATE LAYOUT_BLOB="${LAYOUT_BLOB}" LAYOUT_PACK="${LAYOUT_PACK}")
-add_dependencies(pure_tests layout_blob layout_pack)
+# The layout stored with a dictionary of 64 KiB, for an expansion through a
+# window smaller than its output, as the payload's is.
+set(SMALL_WINDOW_PACK ${CMAKE_BINARY_DIR}/small_window.pack)
+add_custom_command(OUTPUT ${SMALL_WINDOW_PACK}
+    COMMAND ${TEST_PYTHON} -c "import sys; from tools.formats.pack_block import pack; open(sys.argv[2], 'wb').write(pack(open(sys.argv[1], 'rb').read(), dict_size=1 << 16))"
+        ${LAYOUT_BLOB} ${SMALL_WINDOW_PACK}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/formats/pack_block.py ${LAYOUT_BLOB}
+    COMMENT "Compressing the layout with a small dictionary"
+    VERBATIM)
+add_custom_target(small_window_pack DEPENDS ${SMALL_WINDOW_PACK})
+target_compile_definitions(pure_tests PRIVATE LAYOUT_BLOB="${LAYOUT_BLOB}" LAYOUT_PACK="${LAYOUT_PACK}"
+    SMALL_WINDOW_PACK="${SMALL_WINDOW_PACK}")
+add_dependencies(pure_tests layout_blob layout_pack small_window_pack)
 add_test(NAME pure_tests COMMAND pure_tests)
 
 if(WIN32)

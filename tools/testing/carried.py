@@ -1,17 +1,20 @@
 #!/usr/bin/python3
 """The blocks a built installer carries compressed (tools/formats/pack_block.py): the
-layout description and the payload record, found in the installer and put
-back changed. Each stored block follows its 32-bit size (shell/carried/blocks.S). A
-copy changed on purpose is sealed again as the build seals
-(tools/formats/seal_installer.py), so that what it holds, not the check of the whole
-file, meets the installer."""
+layout description in its image, after its 32-bit size (shell/carried/blocks.S), and
+the payload record after the image (tools/formats/seal_installer.py), found in the
+installer and put back changed. A copy changed on purpose is sealed again as the
+build seals, so that what it holds, not the check of the whole file, meets the
+installer."""
 import os
+import shutil
 import struct
+import tempfile
 
-from tools.formats.pack_block import pack
-from tools.formats.seal_installer import seal
+from tools.formats.pack_block import (HEADER, LAYOUT_TUNING, PAYLOAD_TUNING, file_chunks, pack, record_chunks,
+                                      write_block)
+from tools.formats.seal_installer import HEADERS_LIMIT, place_payload, seal, seal_file, sealed_parts
 
-SIZE = struct.Struct("<I")  # the block's size, before it
+SIZE = struct.Struct("<I")  # the layout's size, before it
 
 
 def layout_blob(installer):
@@ -21,12 +24,19 @@ def layout_blob(installer):
 
 
 def find(image, expanded):
-    """Where the stored block of these expanded bytes lies in the image, and its length."""
-    stored = pack(expanded)
+    """Where the stored layout of these expanded bytes lies in the image, and its length."""
+    stored = pack(expanded, **LAYOUT_TUNING)
     assert image.count(stored) == 1, f"expected the stored block of {len(expanded)} bytes once in the installer"
     at = image.index(stored)
     assert SIZE.unpack_from(image, at - SIZE.size)[0] == len(stored), "expected the block's size before it"
     return at, len(stored)
+
+
+def payload_block(image):
+    """Where the payload's stored block lies, after the image, and its length: its header and stream."""
+    _, at, _ = sealed_parts(bytes(image[:HEADERS_LIMIT]), len(image))
+    stream = HEADER.unpack_from(image, at)[2]
+    return at, HEADER.size + stream
 
 
 def replace(image, at, length, stored):
@@ -38,13 +48,13 @@ def replace(image, at, length, stored):
 
 # A small change to the data can make the build's stream a little longer; one
 # of these encoder settings, the first that fits, puts it in the old place.
-TUNINGS = [{}] + [{"nice_len": n, "depth": d} for n in (272, 270, 271, 260) for d in (0, 100, 500)]
+TUNINGS = [{}] + [{"nice_len": n, "depth": d} for n in (273, 272, 271, 270, 268) for d in (0, 50, 100, 500)]
 
 
 def fitting(expanded, length):
     """The stored block of the expanded bytes in the first tuning that fits length bytes, or the last tried."""
     for tuning in TUNINGS:
-        stored = pack(expanded, **tuning)
+        stored = pack(expanded, **LAYOUT_TUNING, **tuning)
         if len(stored) <= length:
             break
     return stored
@@ -60,3 +70,17 @@ def with_layout(image, installer, change):
     replace(image, at, length, fitting(bytes(layout), length))
     seal(image)
     return image
+
+
+def write_with_payload(installer, path, payload, **tuning):
+    """Writes to path a sealed copy of the installer that carries the payload file's bytes instead, stored as
+    the build stores them (tuning, as pack_block takes it, for a dictionary smaller than the payload or a
+    quicker stream); the payload is read and the copy written a chunk at a time."""
+    with open(installer, "rb") as f, open(path, "w+b") as out, open(payload, "rb") as source, \
+            tempfile.TemporaryFile() as stored:
+        shutil.copyfileobj(f, out)
+        write_block(record_chunks(os.fstat(source.fileno()).st_size, file_chunks(source)), stored,
+                    **dict(PAYLOAD_TUNING, **tuning))
+        stored.seek(0)
+        place_payload(out, stored)
+        seal_file(out)

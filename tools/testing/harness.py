@@ -139,6 +139,12 @@ class Program:
         match = re.search(r"^probe: exit code (0x[0-9a-f]{8})$", self.output(), re.MULTILINE)
         return int(match.group(1), 16) if match else None
 
+    def answer(self, timeout=60.0):
+        """A probe command's last line, its answer, once it has ended."""
+        if self.exit_code(timeout) is None:
+            raise AssertionError(f"expected the probe to answer within {timeout} s; it said {self.output()!r}")
+        return json.loads(self.output().strip().splitlines()[-1])
+
     def kill(self):
         if self.process.poll() is None:
             self.process.kill()
@@ -255,14 +261,20 @@ class Session:
         wine_env sets variables of the Unix environment of the probe, which the program inherits: the
         place for Wine's own settings (WINEDEBUG, WINEDLLOVERRIDES).
         """
-        output_path = os.path.join(self.files.name, f"program{len(self.programs)}.out")
         variables = [f"{name}={value or ''}" for name, value in (windows_env or {}).items()]
-        exe, probe = self.reachable(exe), self.reachable(self.probe_exe)
-        windows_exe = windows_exe or windows_path(exe)
+        exe = self.reachable(exe)
+        return self._started(["run", *variables, windows_exe or windows_path(exe), *arguments],
+                             working_folder or os.path.dirname(exe), dict(self.env(), **(wine_env or {})))
+
+    def start_probe(self, *args):
+        """Starts a probe command that says it waits, then answers once what it waits for has come (see
+        tests/probe/probe.c); a Program whose output holds both."""
+        return self._started(list(map(str, args)), None, self.env())
+
+    def _started(self, args, cwd, env):
+        output_path = os.path.join(self.files.name, f"program{len(self.programs)}.out")
         with open(output_path, "wb") as output:
-            process = subprocess.Popen(self.command("wine", probe, "run", *variables, windows_exe, *arguments),
-                                       cwd=working_folder or os.path.dirname(exe),
-                                       env=dict(self.env(), **(wine_env or {})),
+            process = subprocess.Popen(self.command("wine", self.reachable(self.probe_exe), *args), cwd=cwd, env=env,
                                        stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT)
         program = Program(process, output_path)
         self.programs.append(program)

@@ -19,6 +19,7 @@ the sessions of Unprivileged tests run Wine as.
 import errno
 import os
 import pwd
+import random
 import re
 import shutil
 import struct
@@ -72,6 +73,11 @@ ACCESS_DENIED, PATH_NOT_FOUND, SHARING_VIOLATION, ALREADY_EXISTS = 5, 3, 32, 183
 SW_SHOW = 5
 HAS_ID_LIST, HAS_LINK_INFO = 0x01, 0x02
 OLD_BYTES = b"an earlier build of the application\n" * 64
+# A payload made at test time: some MB of bytes that do not compress, stored with a dictionary of 1 MiB, so
+# that its expansion keeps a window smaller than its output and it is read, expanded and written in many
+# pieces; the quickest encoder settings, since the tests time nothing.
+LARGE_PAYLOAD = 4 << 20
+LARGE_TUNING = {"preset": 1, "dict_size": 1 << 20}
 
 # What the install is called: its folder (in Program Files and in the Start menu), the program, the links.
 FOLDER_NAME, PROGRAM_NAME, LINK_NAME = "Velkorin", "Quorvane7.5.exe", "Velkorin7.5.lnk"
@@ -283,6 +289,15 @@ class InstallTestCase(SessionTestCase):
         self.session.click(self.window, *INSTALL_CENTRE)
         self.assertEqual(0, self.program.exit_code(), "expected the install to end with exit code 0")
 
+    def carrying(self, base=None, size=LARGE_PAYLOAD):
+        """A copy of the installer, or of the build base, in a folder of its own in the session's files, that
+        carries a payload of size bytes made now; its path and the payload."""
+        folder = tempfile.mkdtemp(dir=self.session.files.name)
+        payload, exe = os.path.join(folder, "payload.bin"), os.path.join(folder, os.path.basename(self.installer))
+        write_bytes(payload, random.Random(size).randbytes(size))
+        carried.write_with_payload(base or self.installer, exe, payload, **LARGE_TUNING)
+        return exe, read_bytes(payload)
+
     def wait_finish_shown(self):
         if not poll(lambda: self.children()[FINISH_ID]["visible"], timeout=15):
             self.fail("expected the finish button shown after the install, it stayed hidden")
@@ -392,11 +407,12 @@ class InstallTestCase(SessionTestCase):
         poll(lambda: compare_to_bmp(self.session.screenshot(), x, y, picture(name), region)[0] == 0, timeout=5)
         self.assertMatchesBmp(self.session.screenshot(), x, y, picture(name), region)
 
-    def assertInstalled(self, target=TARGET):
+    def assertInstalled(self, target=TARGET, payload=None):
+        """Everything in place, the executable byte-identical to the build's payload or to the payload given."""
         self.assertEqual([PROGRAM_NAME], os.listdir(self.folder), "expected the install folder to hold the "
                          "executable alone")
-        self.assertTrue(read_bytes(self.exe) == self.payload, "expected the installed executable byte-identical "
-                        f"to {PAYLOAD}")
+        self.assertTrue(read_bytes(self.exe) == (payload or self.payload), "expected the installed executable "
+                        f"byte-identical to {'the payload given' if payload else PAYLOAD}")
         self.assertEqual([LINK_NAME], os.listdir(self.menu_folder),
                          "expected the Start-menu folder to hold its link alone")
         self.assertLinks(target)
